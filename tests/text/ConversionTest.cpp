@@ -1,0 +1,70 @@
+#include "text/Conversion.h"
+
+#include <gtest/gtest.h>
+
+namespace quarnel {
+namespace {
+
+WideString Decode(const std::string& bytes) {
+    return Utf8ToWide(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+TEST(ConversionTest, Utf8DecodingReplacesEachMaximalInvalidSubsequence) {
+    struct Case {
+        std::string bytes;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"\xC3\xA9", u"\u00E9"},
+        {"\xFF", u"\uFFFD"},
+        {"a\xE6\x97\xA5z", u"a\u65E5z"},
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},
+        {"\xF0\x9F\x98", u"\uFFFD"},              // cut short: one replacement
+        {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},  // overlong: no valid prefix
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},
+        {"\xE6\x97z", u"\uFFFDz"},
+        {"\x80", u"\uFFFD"},
+        {std::string("ab\0cd", 5), u"ab"},
+        {std::string("\xC3\0\xA9", 3), u"\uFFFD"},
+        {"", u""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Decode(c.bytes), c.expected) << "case #" << (&c - cases);
+    }
+    EXPECT_EQ(Utf8ToWide(reinterpret_cast<const uint8_t*>("abc"), 0), u"");
+    EXPECT_EQ(Utf8ToWide(static_cast<const char*>(nullptr)), u"");
+    EXPECT_EQ(Utf8ToWide(std::string("x\xC3\xA9")), u"x\u00E9");
+}
+
+TEST(ConversionTest, NarrowTargets) {
+    struct Case {
+        std::u16string text;
+        const char* charset;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {u"Setup \u65E5\u672C", kUtf8, "Setup \xE6\x97\xA5\xE6\x9C\xAC"},
+        {u"\U0001F600", kUtf8, "\xF0\x9F\x98\x80"},
+        {u"a\xD800z", kUtf8, "a\xEF\xBF\xBDz"},  // unpaired surrogate
+        {u"caf\u00E9 \u65E5", "ISO-8859-1", "caf\xE9 ?"},
+        {u"caf\u00E9 \u65E5", "WINDOWS-1252", "caf\xE9 ?"},
+        {u"a\u65E5b\U0001F600c", "ASCII", "a?b?c"},
+        {std::u16string(u"ab\0cd", 5), "ISO-8859-1", "ab"},
+        {std::u16string(u"ab\0cd", 5), kUtf8, "ab"},
+        {u"text", "NO-SUCH-CHARSET", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WideToNarrow(c.text, c.charset), c.expected) << "case #" << (&c - cases);
+    }
+}
+
+TEST(ConversionTest, AnsiFollowsTheProcessLocale) {
+    // The tests run in the C locale unless told otherwise: its set is ASCII.
+    EXPECT_EQ(WideToAnsi(u"key=\u65E5"), "key=?");
+    EXPECT_EQ(WideToAnsi(u"plain ascii"), "plain ascii");
+}
+
+}  // namespace
+}  // namespace quarnel
