@@ -14,25 +14,35 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-bool IsContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
+bool IsContinuation(uint8_t byte) {
+    return (byte & 0xC0) == 0x80;
+}
 
 // The allowed range of the second byte after `lead` (Unicode Table 3-7), which rules out
 // overlong forms, surrogates and code points above U+10FFFF.
 void SecondByteRange(uint8_t lead, uint8_t& low, uint8_t& high) {
     low = 0x80;
     high = 0xBF;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
+    if (lead == 0xE0)
+        low = 0xA0;
+    if (lead == 0xED)
+        high = 0x9F;
+    if (lead == 0xF0)
+        low = 0x90;
+    if (lead == 0xF4)
+        high = 0x8F;
 }
 
 // Length of the sequence a lead byte starts, or 0 when it cannot start one.
 int SequenceLength(uint8_t lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
     return 0;
 }
 
@@ -64,8 +74,12 @@ void AppendUtf8(std::string& out, uint32_t codePoint) {
     }
 }
 
-bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool IsHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 // Unpaired surrogates are encoded as U+FFFD, as a well-formed UTF-8 encoder must.
 std::string EncodeUtf8(std::u16string_view text) {
@@ -116,8 +130,8 @@ std::string EncodeWithIconv(std::u16string_view text, const char* charset) {
         }
         // EILSEQ or EINVAL: a character nothing can stand for, or an unpaired surrogate.
         out.push_back('?');
-        const auto unit = static_cast<char16_t>(static_cast<uint8_t>(in[0]) |
-                                                static_cast<uint8_t>(in[1]) << 8);
+        const auto unit =
+            static_cast<char16_t>(static_cast<uint8_t>(in[0]) | static_cast<uint8_t>(in[1]) << 8);
         const size_t skip = (IsHighSurrogate(unit) && inLeft >= 4) ? 4 : 2;
         in += skip;
         inLeft -= skip;
@@ -152,9 +166,10 @@ WideString Utf8ToWide(const uint8_t* bytes, size_t count) {
             SecondByteRange(lead, low, high);
             while (taken < length && i + taken < count) {
                 const uint8_t next = bytes[i + taken];
-                const bool allowed = taken == 1 ? (next >= low && next <= high)
-                                                : IsContinuation(next);
-                if (!allowed) break;
+                const bool allowed =
+                    taken == 1 ? (next >= low && next <= high) : IsContinuation(next);
+                if (!allowed)
+                    break;
                 codePoint = (codePoint << 6) | (next & 0x3F);
                 ++taken;
             }
@@ -180,6 +195,8 @@ std::string WideToNarrow(const WideString& text, const char* charset) {
     return NamesUtf8(charset) ? EncodeUtf8(view) : EncodeWithIconv(view, charset);
 }
 
-std::string WideToAnsi(const WideString& text) { return WideToNarrow(text, nl_langinfo(CODESET)); }
+std::string WideToAnsi(const WideString& text) {
+    return WideToNarrow(text, nl_langinfo(CODESET));
+}
 
 }  // namespace quarnel

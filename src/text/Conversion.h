@@ -21,7 +21,9 @@ inline constexpr const char* kUtf8 = "UTF-8";
 WideString Utf8ToWide(const uint8_t* bytes, size_t count);
 // Decodes a zero-terminated UTF-8 string (null gives an empty text).
 WideString Utf8ToWide(const char* text);
-inline WideString Utf8ToWide(const std::string& text) { return Utf8ToWide(text.c_str()); }
+inline WideString Utf8ToWide(const std::string& text) {
+    return Utf8ToWide(text.c_str());
+}
 
 // Converts `text`, up to its first zero code unit, to the character set named `charset` (an iconv
 // name such as "ISO-8859-1", or kUtf8). A character the set lacks becomes a similar one where a

@@ -24,18 +24,26 @@ void WideString::Assign(const WideString& other) {
     assign(std::move(copy));
 }
 
-void WideString::Assign(const char16_t* text) { assign(ViewOf(text)); }
+void WideString::Assign(const char16_t* text) {
+    assign(ViewOf(text));
+}
 
-void WideString::Append(const WideString& other) { append(other); }
+void WideString::Append(const WideString& other) {
+    append(other);
+}
 
-void WideString::Append(const char16_t* text) { append(ViewOf(text)); }
+void WideString::Append(const char16_t* text) {
+    append(ViewOf(text));
+}
 
 void WideString::AssignNumber(int32_t number) {
     const std::string digits = std::to_string(number);
     assign(digits.begin(), digits.end());
 }
 
-std::u16string_view FormatArgument::Text() const { return UpToFirstZero(text_); }
+std::u16string_view FormatArgument::Text() const {
+    return UpToFirstZero(text_);
+}
 
 void WideString::FormatV(const char16_t* format, const std::vector<FormatArgument>& arguments) {
     WideString result;
@@ -72,7 +80,9 @@ void WideString::FormatV(const char16_t* format, const std::vector<FormatArgumen
     assign(std::move(result));
 }
 
-bool WideString::EndsWith(char16_t unit) const { return !empty() && back() == unit; }
+bool WideString::EndsWith(char16_t unit) const {
+    return !empty() && back() == unit;
+}
 
 bool WideString::Equals(const char16_t* text, bool caseSensitive) const {
     const std::u16string_view mine = UpToFirstZero(*this);
@@ -120,8 +130,7 @@ bool WideString::SplitAtFirstOf(const WideString& set, WideString& before,
     return SplitAt(set.empty() ? npos : find_first_of(set), before, after);
 }
 
-bool WideString::SplitAtLastOf(const WideString& set, WideString& before,
-                               WideString& after) const {
+bool WideString::SplitAtLastOf(const WideString& set, WideString& before, WideString& after) const {
     return SplitAt(set.empty() ? npos : find_last_of(set), before, after);
 }
 
@@ -149,7 +158,9 @@ std::vector<WideString> WideString::Split(const WideString& delimiters, bool ski
     return parts;
 }
 
-void WideString::ToLower() { std::transform(begin(), end(), begin(), FoldAscii); }
+void WideString::ToLower() {
+    std::transform(begin(), end(), begin(), FoldAscii);
+}
 
 void WideString::Trim(char16_t unit) {
     const size_t first = find_first_not_of(unit);

@@ -11,12 +11,12 @@ namespace quarnel {
 // One argument of WideString::Format: a text for "%s" or a signed 32-bit number for "%d".
 // Only these types convert to it, so a call with any other argument type does not compile.
 class FormatArgument {
-public:
+  public:
     FormatArgument(const std::u16string& text) : text_(text), isNumber_(false) {}
     FormatArgument(const char16_t* text) : text_(text == nullptr ? u"" : text), isNumber_(false) {}
     FormatArgument(int32_t number) : number_(number), isNumber_(true) {}
-    template <typename T, typename = std::enable_if_t<std::is_arithmetic_v<T> &&
-                                                      !std::is_same_v<T, int32_t>>>
+    template <typename T,
+              typename = std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, int32_t>>>
     FormatArgument(T) = delete;
 
     bool IsNumber() const { return isNumber_; }
@@ -24,7 +24,7 @@ public:
     std::u16string_view Text() const;
     int32_t Number() const { return number_; }
 
-private:
+  private:
     std::u16string_view text_;
     int32_t number_ = 0;
     bool isNumber_;
@@ -40,7 +40,7 @@ private:
 //
 // Values are not shared: different WideStrings may be used on different threads.
 class WideString : public std::u16string {
-public:
+  public:
     using std::u16string::u16string;
     WideString() = default;
     WideString(const std::u16string& text) : std::u16string(text) {}

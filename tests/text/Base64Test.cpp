@@ -36,7 +36,8 @@ TEST(Base64Test, EncodesOnOneLineWithPadding) {
 TEST(Base64Test, RoundTripsEveryLengthAndByte) {
     for (size_t count = 0; count < 300; ++count) {
         std::vector<uint8_t> bytes(count);
-        for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(i * 37 + count);
+        for (size_t i = 0; i < count; ++i)
+            bytes[i] = static_cast<uint8_t>(i * 37 + count);
         std::vector<uint8_t> decoded;
         ASSERT_TRUE(Base64Decode(Base64Encode(bytes.data(), count).c_str(), decoded));
         EXPECT_EQ(decoded, bytes);
@@ -53,8 +54,8 @@ TEST(Base64Test, DecodeSkipsWhiteSpace) {
 }
 
 TEST(Base64Test, DecodeRejectsMalformedTextAndLeavesNothing) {
-    const char16_t* cases[] = {u"TWF*", u"TWFu!", u"TWF", u"T===", u"TW=u", u"TWE=x", u"TWE==",
-                               u"TQ==TQ==", u"\u00C4AAA", nullptr};
+    const char16_t* cases[] = {u"TWF*",  u"TWFu!", u"TWF",      u"T===",      u"TW=u",
+                               u"TWE=x", u"TWE==", u"TQ==TQ==", u"\u00C4AAA", nullptr};
     for (const char16_t* text : cases) {
         std::vector<uint8_t> bytes{1, 2, 3};
         EXPECT_FALSE(Base64Decode(text, bytes)) << (text ? "case" : "null");

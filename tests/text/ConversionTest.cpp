@@ -19,9 +19,9 @@ TEST(ConversionTest, Utf8DecodingReplacesEachMaximalInvalidSubsequence) {
         {"\xFF", u"\uFFFD"},
         {"a\xE6\x97\xA5z", u"a\u65E5z"},
         {"\xF0\x9F\x98\x80", u"\U0001F600"},
-        {"\xF0\x9F\x98", u"\uFFFD"},              // cut short: one replacement
-        {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},  // overlong: no valid prefix
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
+        {"\xF0\x9F\x98", u"\uFFFD"},                        // cut short: one replacement
+        {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},            // overlong: no valid prefix
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
         {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
         {"\xC0\xAF", u"\uFFFD\uFFFD"},
         {"\xE6\x97z", u"\uFFFDz"},

@@ -106,8 +106,12 @@ TEST(WideStringTest, TrimRemovesRunsButLeavesTextOfOnlyThatUnit) {
         const char16_t* expected;
     };
     const Case cases[] = {
-        {u"\"C:\\x.exe\"", u"C:\\x.exe"}, {u"\"\"\"a b\"\"", u"a b"}, {u"\"\"", u"\"\""},
-        {u"\"", u"\""},                   {u"", u""},                 {u"a\"b", u"a\"b"},
+        {u"\"C:\\x.exe\"", u"C:\\x.exe"},
+        {u"\"\"\"a b\"\"", u"a b"},
+        {u"\"\"", u"\"\""},
+        {u"\"", u"\""},
+        {u"", u""},
+        {u"a\"b", u"a\"b"},
         {u"\"a", u"a"},
     };
     for (const Case& c : cases) {
@@ -167,8 +171,11 @@ TEST(WideStringTest, PredicatesAtTheEdges) {
 }
 
 TEST(WideStringTest, AssignNumberWritesPlainDecimal) {
-    const std::pair<int32_t, const char16_t*> cases[] = {
-        {0, u"0"}, {42, u"42"}, {-1, u"-1"}, {INT32_MAX, u"2147483647"}, {INT32_MIN, u"-2147483648"}};
+    const std::pair<int32_t, const char16_t*> cases[] = {{0, u"0"},
+                                                         {42, u"42"},
+                                                         {-1, u"-1"},
+                                                         {INT32_MAX, u"2147483647"},
+                                                         {INT32_MIN, u"-2147483648"}};
     for (const auto& [number, expected] : cases) {
         WideString text(u"old");
         text.AssignNumber(number);
