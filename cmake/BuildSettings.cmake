@@ -23,7 +23,9 @@ set(QUARNEL_SESSION_KEY_PAIR_FILE "" CACHE FILEPATH
   "File with the Base64 text of the service's RSA private-key blob (MSBLOB); empty: generated")
 set(QUARNEL_SESSION_KEY_MATERIAL "" CACHE STRING
   "32 lower-case hexadecimal characters shared with the service; empty: generated")
-set(QUARNEL_TLS_CA_FILE "" CACHE FILEPATH
+# The development CA is made by tools/ at build time; set the variable empty for the system's store.
+set(QUARNEL_DEV_CERTIFICATE_DIR "${CMAKE_BINARY_DIR}/dev-certificates")
+set(QUARNEL_TLS_CA_FILE "${QUARNEL_DEV_CERTIFICATE_DIR}/dev-ca.pem" CACHE FILEPATH
   "Absolute path of the CA bundle trusted for HTTPS; empty: the system's")
 set(QUARNEL_INSTALLER_TRUST_FILE "" CACHE FILEPATH
   "PEM certificates that installer signatures must chain to, compiled in; empty: none")
