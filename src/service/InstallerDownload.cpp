@@ -108,7 +108,8 @@ size_t CheckDownloadStatus(char* data, size_t size, size_t count, void* jobData)
     const std::string line(data, length);
     if (line.rfind("HTTP/", 0) == 0) {
         const size_t blank = line.find(' ');
-        job->httpStatus = blank == std::string::npos ? 0 : std::strtol(&line[blank + 1], nullptr, 10);
+        job->httpStatus =
+            blank == std::string::npos ? 0 : std::strtol(&line[blank + 1], nullptr, 10);
         // An interim 1xx head is followed by the real one; anything but 2xx is not the installer.
         const bool interim = job->httpStatus >= 100 && job->httpStatus <= 199;
         const bool success = job->httpStatus >= 200 && job->httpStatus <= 299;

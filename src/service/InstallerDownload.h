@@ -27,9 +27,9 @@ struct DownloadState {
     std::atomic<uint8_t> abortRequested{0};  // written by the dialog only
     std::atomic<uint8_t> finished{0};        // written by the worker only, as its last action
     std::thread worker;
-    int64_t startTime = 0;    // seconds since 1970, when the dialog started the download
-    int32_t lastPercent = 0;  // last percentage received
-    int32_t lastSpeed = 0;    // last speed above 0 received, KiB per second
+    int64_t startTime = 0;     // seconds since 1970, when the dialog started the download
+    int32_t lastPercent = 0;   // last percentage received
+    int32_t lastSpeed = 0;     // last speed above 0 received, KiB per second
     WideString installerPath;  // planned target; after the download, the file actually written
 
     DownloadState() = default;
@@ -45,8 +45,8 @@ struct DownloadJob {
     WideString targetPath;  // copy of the planned path; replaced by the numbered name when used
     std::function<void(int32_t percent, int32_t speed)> onProgress;
     std::function<void(const WideString& path, int32_t result)> onFinished;
-    int64_t transferStart = 0;  // seconds since 1970, set once the file is open
-    long httpStatus = 0;        // status of the latest response head
+    int64_t transferStart = 0;   // seconds since 1970, set once the file is open
+    long httpStatus = 0;         // status of the latest response head
     bool statusRefused = false;  // the response was not a 2xx answer: nothing was written
 };
 

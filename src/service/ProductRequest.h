@@ -26,8 +26,8 @@ namespace quarnel {
 struct ProductDetails {
     std::atomic<uint8_t> abortRequested{0};  // written by the dialog only
     std::atomic<uint8_t> finished{0};        // written by the worker only, as its last action
-    int32_t resultCode = -2;     // -2 before a transfer, -1 stopped, else libcurl's result
-    uint8_t detailsReceived = 0;  // 1 once an answer with four lines was read
+    int32_t resultCode = -2;       // -2 before a transfer, -1 stopped, else libcurl's result
+    uint8_t detailsReceived = 0;   // 1 once an answer with four lines was read
     WideString productAndEdition;  // "<product code>::<edition code>"
     WideString platform;           // lower-cased in place by the request
     WideString language;

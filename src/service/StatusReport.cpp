@@ -89,18 +89,29 @@ WideString EscapeXmlAttribute(const WideString& value) {
     WideString escaped;
     for (const char16_t unit : value) {
         switch (unit) {
-            case u'&': escaped.Append(u"&amp;"); break;
-            case u'<': escaped.Append(u"&lt;"); break;
-            case u'>': escaped.Append(u"&gt;"); break;
-            case u'"': escaped.Append(u"&quot;"); break;
-            default: escaped.push_back(unit);
+            case u'&':
+                escaped.Append(u"&amp;");
+                break;
+            case u'<':
+                escaped.Append(u"&lt;");
+                break;
+            case u'>':
+                escaped.Append(u"&gt;");
+                break;
+            case u'"':
+                escaped.Append(u"&quot;");
+                break;
+            default:
+                escaped.push_back(unit);
         }
     }
     return escaped;
 }
 
 StatusReport::StatusReport()
-    : sessionGuid(NewRandomGuid()), sessionId(GuidText(sessionGuid)), startTime(std::time(nullptr)) {}
+    : sessionGuid(NewRandomGuid()),
+      sessionId(GuidText(sessionGuid)),
+      startTime(std::time(nullptr)) {}
 
 void StatusReport::BuildSessionData() {
     OsVersionInfo version;
@@ -176,7 +187,8 @@ void StatusReport::BuildInstall(int64_t installerStart, bool succeeded, int32_t 
 
 WideString StatusReport::Document() const {
     WideString document(u"<DownloadStatusInfo>\n");
-    for (const WideString* fragment : {&sessionDataXml, &productDataXml, &downloadXml, &installXml}) {
+    for (const WideString* fragment :
+         {&sessionDataXml, &productDataXml, &downloadXml, &installXml}) {
         document.Append(*fragment);
     }
     document.Append(u"</DownloadStatusInfo>\n");

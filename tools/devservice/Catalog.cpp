@@ -71,10 +71,8 @@ bool SetField(CatalogEntry& entry, const std::string& key, const std::string& va
 }
 
 std::string MissingField(const CatalogEntry& entry) {
-    const std::pair<const char*, const std::string*> required[] = {{"product", &entry.product},
-                                                                   {"language", &entry.language},
-                                                                   {"platform", &entry.platform},
-                                                                   {"name", &entry.name}};
+    const std::pair<const char*, const std::string*> required[] = {
+        {"language", &entry.language}, {"platform", &entry.platform}, {"name", &entry.name}};
     for (const auto& [key, value] : required) {
         if (value->empty()) {
             return key;

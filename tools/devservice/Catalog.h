@@ -12,7 +12,8 @@ namespace quarnel::devservice {
 // a text file of blocks:
 //
 //   [entry]
-//   product = AB               edition = C    language = en    platform = win32   (one per line)
+//   product = AB               edition = C    language = en    platform = win32   (one per line;
+//                              product and edition may be empty)
 //   name = Tools & More        the display name, answer line 1
 //   installer = setup.exe      a file in the installer folder, served under /installers/<n>/
 //   installer-url = …          optional: answer line 2 as given instead of the served file
