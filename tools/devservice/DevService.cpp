@@ -300,14 +300,15 @@ void DevService::Serve(const std::string& body, const std::string& filePath, con
         return sink.write(buffer.data(), count);
     };
     if (fault.kind == FaultKind::NoLength) {
-        response.set_content_provider("application/octet-stream",
-                                      [provide, size](size_t offset, httplib::DataSink& sink) {
-                                          if (offset >= size) {
-                                              sink.done();
-                                              return true;
-                                          }
-                                          return provide(offset, sink);
-                                      });
+        // Chunked: the client learns no length, and the last chunk ends the body.
+        response.set_chunked_content_provider(
+            "application/octet-stream", [provide, size](size_t offset, httplib::DataSink& sink) {
+                if (offset >= size) {
+                    sink.done();
+                    return true;
+                }
+                return provide(offset, sink);
+            });
         return;
     }
     response.set_content_provider(size, "application/octet-stream",
