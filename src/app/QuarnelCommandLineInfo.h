@@ -11,7 +11,7 @@ namespace quarnel {
 // The flag "configure" asks for the configure run, which needs all four values; the keys
 // "targetFile=", "productId=", "language=" and "platform=" carry them. Anything else is rejected.
 class QuarnelCommandLineInfo {
-public:
+  public:
     enum class Outcome { Rejected, ConfigureRun, WizardRun };
 
     // Judges one argument. `isFlag` says that it had a leading "-" or "/" (already stripped);
@@ -28,7 +28,7 @@ public:
     WideString language;
     WideString platform;
 
-private:
+  private:
     // Stores the value of a recognised key; false when `param` starts with none of them.
     bool StoreKeyValue(const WideString& param);
 };

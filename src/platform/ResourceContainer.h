@@ -45,6 +45,10 @@ struct ResourceContainer {
     ResourceMap entries;
 };
 
+// The CRC-32 that the footer keeps of the body (reflected polynomial 0xEDB88320, as zlib and PNG
+// compute it).
+uint32_t ResourceBodyChecksum(const uint8_t* data, size_t size);
+
 // Finds and checks the container at the end of the open file `fd`, which is `fileSize` bytes long.
 ResourceContainer ReadResourceContainer(int fd, uint64_t fileSize);
 
