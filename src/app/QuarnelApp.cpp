@@ -25,7 +25,7 @@ bool QuarnelApp::InitInstance(int argc, const char* const* argv) {
 }
 
 int32_t QuarnelApp::RunWizard() {
-    std::fputs("quarnel: this build has no wizard yet\n", stderr);
+    static_cast<void>(std::fputs("quarnel: this build has no wizard yet\n", stderr));
     return kWizardUnavailable;
 }
 

@@ -36,7 +36,7 @@ using ResourceMap = std::map<ResourceKey, ResourceData>;
 // The fixed-size footer that ends every container.
 inline constexpr size_t kResourceFooterSize = 32;
 // Upper bound of the entries' bytes (the body); larger containers are refused.
-inline constexpr uint64_t kMaximumResourceBodySize = 16 * 1024 * 1024;
+inline constexpr uint64_t kMaximumResourceBodySize = uint64_t{16} * 1024 * 1024;
 
 // A file split into the program before its container and the container's entries.
 struct ResourceContainer {

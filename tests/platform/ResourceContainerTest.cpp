@@ -141,7 +141,7 @@ TEST(ResourceContainerTest, DamagedContainersReadAsEmpty) {
 TEST(ResourceContainerTest, RandomBytesReadAsEmpty) {
     const char* magic = "~QuarnelRsrc v1~";
     for (unsigned seed = 0; seed < 200; ++seed) {
-        std::vector<uint8_t> bytes = ProgramBytes(seed * 3, seed);
+        std::vector<uint8_t> bytes = ProgramBytes(size_t{seed} * 3, seed);
         EXPECT_TRUE(ReadBytes(bytes).empty()) << seed;
         // With the magic at the end, the random sizes and checksum in front of it must be refused.
         bytes.insert(bytes.end(), magic, magic + 16);
