@@ -1,0 +1,38 @@
+#include "config/FileOperations.h"
+
+#include "config/FilePath.h"
+#include "platform/FileSystem.h"
+#include "text/Conversion.h"
+
+namespace quarnel {
+namespace {
+
+std::string NativeText(const WideString& path) {
+    return WideToNarrow(path, kUtf8);
+}
+
+}  // namespace
+
+bool CreateParentDirectories(const WideString& path) {
+    const WideString parent = FilePath(path).directory().ToString(false);
+    if (parent.IsEmpty() || parent == path) {
+        return false;
+    }
+    if (CreateOneDirectory(NativeText(parent)) != DirectoryCreation::Failed) {
+        return true;
+    }
+    return CreateParentDirectories(parent) && MakeDirectory(parent);
+}
+
+bool MakeDirectory(const WideString& path) {
+    return CreateOneDirectory(NativeText(path)) != DirectoryCreation::Failed;
+}
+
+bool CopyFileTo(const WideString& source, const WideString& target) {
+    CreateParentDirectories(target);
+    const std::string targetText = NativeText(target);
+    ClearReadOnly(targetText);
+    return CopyFileReplacing(NativeText(source), targetText);
+}
+
+}  // namespace quarnel

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+namespace quarnel {
+
+// The file-system calls of the configure run and the path library, on POSIX.
+//
+// Paths are narrow texts in the file system's encoding (UTF-8). "Read-only" means that the owner
+// write bit is missing. Stateless; safe on any thread, though the current directory is the
+// process's and may be changed by others.
+
+// The process's current directory; empty when it cannot be determined.
+std::string CurrentDirectoryText();
+
+// The full path of the running executable (/proc/self/exe); empty when it cannot be read.
+std::string OwnExecutablePath();
+
+enum class DirectoryCreation { Created, AlreadyExists, Failed };
+
+// Creates one directory with the default permissions (0777 less the umask). AlreadyExists when
+// something is already there under that name.
+DirectoryCreation CreateOneDirectory(const std::string& path);
+
+// Gives an existing file without the owner write bit that bit back, keeping its other mode bits.
+// True when the file is missing, was writable or was made writable.
+bool ClearReadOnly(const std::string& path);
+
+// Copies the regular file `source` over `target`, replacing what is there. The copy is written
+// beside the target and renamed into place, so the target is either the old file or the whole
+// copy, never a part of it; it gets the source's permission bits (rwx for owner, group, others).
+// False for a missing or unreadable source, an unwritable target folder, or a failed write.
+bool CopyFileReplacing(const std::string& source, const std::string& target);
+
+}  // namespace quarnel
