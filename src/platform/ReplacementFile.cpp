@@ -12,7 +12,7 @@
 namespace quarnel {
 namespace {
 
-constexpr size_t kChunkSize = 64 * 1024;
+constexpr size_t kChunkSize = size_t{64} * 1024;
 
 // The folder part of `path` with its trailing "/", or "" for a bare name.
 std::string FolderOf(const std::string& path) {

@@ -18,26 +18,6 @@ constexpr size_t kMagicSize = sizeof(kMagic) - 1;
 constexpr size_t kEntryHeaderSize = 12;
 static_assert(8 + 4 + 4 + kMagicSize == kResourceFooterSize, "footer layout");
 
-// CRC-32 with the reflected polynomial 0xEDB88320, as zlib and PNG compute it.
-uint32_t Crc32(const uint8_t* data, size_t size) {
-    static const std::array<uint32_t, 256> kTable = [] {
-        std::array<uint32_t, 256> table{};
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k) {
-                c = (c & 1U) != 0 ? 0xEDB88320U ^ (c >> 1) : c >> 1;
-            }
-            table[n] = c;
-        }
-        return table;
-    }();
-    uint32_t crc = 0xFFFFFFFFU;
-    for (size_t i = 0; i < size; ++i) {
-        crc = kTable[(crc ^ data[i]) & 0xFFU] ^ (crc >> 8);
-    }
-    return crc ^ 0xFFFFFFFFU;
-}
-
 uint64_t LoadLittleEndian(const uint8_t* bytes, size_t width) {
     uint64_t value = 0;
     for (size_t i = width; i > 0; --i) {
@@ -104,6 +84,25 @@ bool ParseBody(const std::vector<uint8_t>& body, uint64_t count, ResourceMap& en
 
 }  // namespace
 
+uint32_t ResourceBodyChecksum(const uint8_t* data, size_t size) {
+    static const std::array<uint32_t, 256> kTable = [] {
+        std::array<uint32_t, 256> table{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k) {
+                c = (c & 1U) != 0 ? 0xEDB88320U ^ (c >> 1) : c >> 1;
+            }
+            table[n] = c;
+        }
+        return table;
+    }();
+    uint32_t crc = 0xFFFFFFFFU;
+    for (size_t i = 0; i < size; ++i) {
+        crc = kTable[(crc ^ data[i]) & 0xFFU] ^ (crc >> 8);
+    }
+    return crc ^ 0xFFFFFFFFU;
+}
+
 ResourceContainer ReadResourceContainer(int fd, uint64_t fileSize) {
     ResourceContainer none;
     none.programSize = fileSize;
@@ -123,7 +122,8 @@ ResourceContainer ReadResourceContainer(int fd, uint64_t fileSize) {
     const uint64_t bodyOffset = fileSize - kResourceFooterSize - bodySize;
     ResourceContainer found;
     if (!ReadAt(fd, body.data(), body.size(), bodyOffset) ||
-        Crc32(body.data(), body.size()) != checksum || !ParseBody(body, count, found.entries)) {
+        ResourceBodyChecksum(body.data(), body.size()) != checksum ||
+        !ParseBody(body, count, found.entries)) {
         return none;
     }
     found.programSize = bodyOffset;
@@ -146,7 +146,7 @@ std::vector<uint8_t> SerializeResourceContainer(const ResourceMap& entries) {
         out.insert(out.end(), data.begin(), data.end());
     }
     const uint64_t bodySize = out.size();
-    const uint32_t checksum = Crc32(out.data(), out.size());
+    const uint32_t checksum = ResourceBodyChecksum(out.data(), out.size());
     StoreLittleEndian(out, bodySize, 8);
     StoreLittleEndian(out, entries.size(), 4);
     StoreLittleEndian(out, checksum, 4);

@@ -36,7 +36,7 @@ using ResourceMap = std::map<ResourceKey, ResourceData>;
 // The fixed-size footer that ends every container.
 inline constexpr size_t kResourceFooterSize = 32;
 // Upper bound of the entries' bytes (the body); larger containers are refused.
-inline constexpr uint64_t kMaximumResourceBodySize = 16 * 1024 * 1024;
+inline constexpr uint64_t kMaximumResourceBodySize = uint64_t{16} * 1024 * 1024;
 
 // A file split into the program before its container and the container's entries.
 struct ResourceContainer {
@@ -44,6 +44,10 @@ struct ResourceContainer {
     uint64_t programSize = 0;
     ResourceMap entries;
 };
+
+// The CRC-32 that the footer keeps of the body (reflected polynomial 0xEDB88320, as zlib and PNG
+// compute it).
+uint32_t ResourceBodyChecksum(const uint8_t* data, size_t size);
 
 // Finds and checks the container at the end of the open file `fd`, which is `fileSize` bytes long.
 ResourceContainer ReadResourceContainer(int fd, uint64_t fileSize);

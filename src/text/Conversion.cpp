@@ -107,7 +107,8 @@ bool NamesUtf8(const char* charset) {
 std::string EncodeWithIconv(std::u16string_view text, const char* charset) {
     const std::string target = std::string(charset) + "//TRANSLIT";
     iconv_t converter = iconv_open(target.c_str(), "UTF-16LE");
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
+    // (iconv_t)-1 is iconv_open's documented failure value.
+    if (converter == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
         return {};
     }
     std::string littleEndian;
