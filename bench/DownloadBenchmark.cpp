@@ -59,6 +59,7 @@ struct Run {
 // Runs `arguments` as a child with its standard error discarded; its time and peak memory.
 Run Measure(std::vector<std::string> arguments) {
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
     }
@@ -84,7 +85,7 @@ Run Measure(std::vector<std::string> arguments) {
 
 void WriteInstaller(const std::filesystem::path& path, size_t mebibytes) {
     std::ofstream file(path, std::ios::binary);
-    std::vector<uint64_t> block(1024 * 1024 / sizeof(uint64_t));
+    std::vector<uint64_t> block(size_t{1024} * 1024 / sizeof(uint64_t));
     uint64_t state = 0x9E3779B97F4A7C15ull;
     for (size_t i = 0; i < mebibytes; ++i) {
         for (uint64_t& word : block) {
@@ -136,7 +137,8 @@ int main(int argc, char** argv) {
     }
     DevServiceProcess service(catalog, {});
     if (!service.IsRunning()) {
-        std::fprintf(stderr, "download_benchmark: the development service did not start\n");
+        static_cast<void>(
+            std::fprintf(stderr, "download_benchmark: the development service did not start\n"));
         return 1;
     }
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -153,9 +155,9 @@ int main(int argc, char** argv) {
         for (int round = 0; round < rounds; ++round) {
             ours.push_back(Measure({self, "--download", url, target}));
             std::filesystem::remove(target);
-            theirs.push_back(
-                Measure({"/usr/bin/curl", "-sS", "--cacert",
-                         QUARNEL_DEV_CERTIFICATE_DIR "/dev-ca.pem", "-o", target, url}));
+            theirs.push_back(Measure({"/usr/bin/curl", "-sS", "--cacert",
+                                      std::string(QUARNEL_DEV_CERTIFICATE_DIR) + "/dev-ca.pem",
+                                      "-o", target, url}));
             std::filesystem::remove(target);
         }
         std::filesystem::remove(service.Folder() / "installers" / name);

@@ -39,7 +39,7 @@ std::string ReadOsPrettyName(const std::vector<std::string>& files) {
         std::string line;
         while (std::getline(file, line)) {
             if (line.rfind("PRETTY_NAME=", 0) == 0) {
-                const std::string name = UnquotedValue(line.substr(12));
+                std::string name = UnquotedValue(line.substr(12));
                 if (!name.empty()) {
                     return name;
                 }

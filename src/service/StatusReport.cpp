@@ -30,8 +30,9 @@ WideString LocalTime(int64_t seconds) {
     const time_t time = static_cast<time_t>(seconds);
     tm local{};
     char text[40] = {};
-    if (localtime_r(&time, &local) != nullptr) {
-        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    if (localtime_r(&time, &local) == nullptr ||
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local) == 0) {
+        text[0] = '\0';
     }
     return Utf8ToWide(text);
 }

@@ -53,15 +53,17 @@ TEST(DevServiceCatalogTest, BadCatalogsNameTheLineAndTheFault) {
          "line 1: entry lacks installer (a bare file name)"},
         {"[entry]\n\ninfo-fault = delay soon\n", "line 3: unknown fault \"delay soon\""},
         {"[entry]\ndownload-fault = status 99 x\n", "line 2: unknown fault \"status 99 x\""},
-        {"[entry]\nanswer = loud\n", "line 2: answer must be encrypted, plain, empty, short or "
-                                     "trailing"},
+        {"[entry]\nanswer = loud\n",
+         "line 2: answer must be encrypted, plain, empty, short or "
+         "trailing"},
         {"[entry]\nplatform = p\n[entry]\n", "line 1: entry lacks language"},
     };
     for (const auto& [text, message] : cases) {
         std::string error;
         EXPECT_FALSE(Catalog::Parse(text, error)) << text;
-        EXPECT_EQ(error, std::string(message).find("catalog") == 0 ? message
-                                                                     : "catalog " + std::string(message))
+        EXPECT_EQ(error, std::string(message).find("catalog") == 0
+                             ? message
+                             : "catalog " + std::string(message))
             << text;
     }
 }

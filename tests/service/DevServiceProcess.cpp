@@ -78,6 +78,7 @@ DevServiceProcess::DevServiceProcess(
                                           "--lifetime",
                                           "600"};
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
     }
@@ -150,8 +151,10 @@ int UnusedPort() {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
+    if (bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        address.sin_port = 0;
+    }
     close(sock);
     return ntohs(address.sin_port);
 }

@@ -68,7 +68,7 @@ name = N
 installer = small.exe
 )";
 
-constexpr size_t kInstallerSize = 1024 * 1024;
+constexpr size_t kInstallerSize = size_t{1024} * 1024;
 
 struct Outcome {
     int32_t result;

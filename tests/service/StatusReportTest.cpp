@@ -88,12 +88,15 @@ TEST_F(StatusReportTest, WholeSessionDocumentLineByLine) {
         "            ProductType=\"1\"",
         "            Is64Bit=" + quoted(is64Bit ? 1 : 0) + "/>",
         "    </SessionData>",
-        "    <ProductData NameAndEdition=\"AB::C\" Platform=\"win32\" Language=\"en\" "
-        "UIName=\"Tools &amp; More\" State=\"Ok\"/>",
-        "    <Download StartTime=\"2023-11-14T22:15:00\" Duration=\"PT#S\" State=\"Ok\" "
-        "Percentage=\"100\" Speed=\"2048\"/>",
-        "    <Install StartTime=\"2023-11-14T22:16:40\" Duration=\"PT#S\" State=\"Failed\" "
-        "ErrorCode=\"7\"/>",
+        std::string(
+            "    <ProductData NameAndEdition=\"AB::C\" Platform=\"win32\" Language=\"en\" ") +
+            "UIName=\"Tools &amp; More\" State=\"Ok\"/>",
+        std::string(
+            "    <Download StartTime=\"2023-11-14T22:15:00\" Duration=\"PT#S\" State=\"Ok\" ") +
+            "Percentage=\"100\" Speed=\"2048\"/>",
+        std::string(
+            "    <Install StartTime=\"2023-11-14T22:16:40\" Duration=\"PT#S\" State=\"Failed\" ") +
+            "ErrorCode=\"7\"/>",
         "</DownloadStatusInfo>",
     };
     std::vector<std::string> lines = Lines(document);

@@ -13,7 +13,7 @@
 namespace quarnel::devservice {
 namespace {
 
-constexpr size_t kChunkSize = 64 * 1024;
+constexpr size_t kChunkSize = size_t{64} * 1024;
 constexpr size_t kThreadCount = 32;
 constexpr const char* kClosingPage =
     "<!DOCTYPE html>\n<html><head><title>Quarnel</title></head>"
@@ -72,7 +72,7 @@ std::string Fingerprint(const std::string& text) {
     std::string hex;
     char pair[3];
     for (unsigned int i = 0; i < 8 && i < length; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+        static_cast<void>(std::snprintf(pair, sizeof pair, "%02x", digest[i]));
         hex += pair;
     }
     return hex;
@@ -113,8 +113,8 @@ DevService::DevService(Catalog catalog, std::unique_ptr<ServiceCipher> cipher,
     server_.Post("/api/v1/installer/report",
                  [this](const auto& request, auto& response) { HandleReport(request, response); });
     server_.set_logger([](const httplib::Request& request, const httplib::Response& response) {
-        std::fprintf(stderr, "devservice: %s %s -> %d\n", request.method.c_str(),
-                     request.path.c_str(), response.status);
+        static_cast<void>(std::fprintf(stderr, "devservice: %s %s -> %d\n", request.method.c_str(),
+                                       request.path.c_str(), response.status));
     });
 }
 
@@ -272,7 +272,7 @@ void DevService::Serve(const std::string& body, const std::string& filePath, con
     if (!filePath.empty()) {
         file.reset(std::fopen(filePath.c_str(), "rb"), [](std::FILE* f) {
             if (f != nullptr)
-                std::fclose(f);
+                static_cast<void>(std::fclose(f));
         });
         if (file == nullptr || std::fseek(file.get(), 0, SEEK_END) != 0) {
             return SetText(response, 500, "the installer file cannot be read");

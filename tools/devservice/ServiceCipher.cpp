@@ -68,7 +68,7 @@ std::optional<std::string> RunAes(const ServiceCipher::SessionKey& key, const ui
     if (!ok) {
         return std::nullopt;
     }
-    output.resize(static_cast<size_t>(written + last));
+    output.resize(static_cast<size_t>(written) + static_cast<size_t>(last));
     return output;
 }
 

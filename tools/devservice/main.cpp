@@ -27,7 +27,7 @@ using quarnel::devservice::ServiceCipher;
 using quarnel::devservice::ServiceOptions;
 
 int Fail(const std::string& message) {
-    std::fprintf(stderr, "quarnel-devservice: %s\n", message.c_str());
+    static_cast<void>(std::fprintf(stderr, "quarnel-devservice: %s\n", message.c_str()));
     return 2;
 }
 
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     }
     std::thread server([&service] { service.Run(); });
     std::printf("listening on %s\n", service.BaseAddress().c_str());
-    std::fflush(stdout);
+    static_cast<void>(std::fflush(stdout));
     WaitForEnd(signals, lifetime);
     service.Stop();
     server.join();
