@@ -81,6 +81,15 @@ info-fault = never
 )"
                                  R"(
 [entry]
+product = AB
+edition = C
+language = delayed
+platform = win32
+name = N
+installer = setup.exe
+info-fault = delay 300
+
+[entry]
 language = nocodes
 platform = win32
 name = No Codes
@@ -144,6 +153,7 @@ TEST_F(ProductRequestTest, OutcomeOfEachAnswer) {
     const Row rows[] = {
         {"four lines", u"AB::C", u"en", 0, 1},
         {"empty body", u"AB::C", u"empty", 0, 0},
+        {"late answer", u"AB::C", u"delayed", 0, 1},
         {"plain text does not decrypt", u"AB::C", u"plain", CURLE_WRITE_ERROR, 0},
         {"three lines", u"AB::C", u"short", CURLE_WRITE_ERROR, 0},
         {"error page", u"AB::C", u"page404", CURLE_WRITE_ERROR, 0},
