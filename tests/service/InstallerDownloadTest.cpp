@@ -182,7 +182,9 @@ TEST_F(InstallerDownloadTest, CancelEndsWith42AndKeepsThePartialFile) {
     DownloadJob job = MakeDownloadJob(state, Url(3), queue);
     state.worker = std::thread(DownloadInstaller, &job);
     MessageQueue::Message message{};
-    ASSERT_TRUE(queue.Take(WorkerMessage::SetPosOnProgressBar, message));
+    do {  // until some of the body is in the file
+        ASSERT_TRUE(queue.Take(WorkerMessage::SetPosOnProgressBar, message));
+    } while (message.wParam == 0);
     StopWorker(state);
     ASSERT_TRUE(queue.Take(WorkerMessage::SetDownloadStatus, message, 0));
     EXPECT_EQ(message.wParam, CURLE_ABORTED_BY_CALLBACK);
