@@ -9,6 +9,8 @@ namespace quarnel {
 namespace {
 
 constexpr uint16_t kPrimaryLanguageMask = 0x3FF;
+// German, Spanish, French and Japanese, as the UI languages name them.
+constexpr uint16_t kOtherTableLanguages[] = {1031, 1034, 1036, 1041};
 
 }  // namespace
 
@@ -16,10 +18,9 @@ uint16_t DefaultTableLanguageId(uint16_t userLangId) {
     // Regions differ in identifier (3082 is Spanish with the modern sort), so only the primary
     // language decides.
     const uint16_t primary = userLangId & kPrimaryLanguageMask;
-    for (const StringTable* table : {&kGermanStringTable, &kSpanishStringTable,
-                                     &kFrenchStringTable, &kJapaneseStringTable}) {
-        if ((table->langId & kPrimaryLanguageMask) == primary) {
-            return table->langId;
+    for (const uint16_t tableLanguage : kOtherTableLanguages) {
+        if ((tableLanguage & kPrimaryLanguageMask) == primary) {
+            return tableLanguage;
         }
     }
     return kEnglishUnitedStates;

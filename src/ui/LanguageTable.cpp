@@ -12,7 +12,7 @@ struct FixedLanguage {
 };
 
 constexpr FixedLanguage kFixedLanguages[] = {
-    {u"English", 1033, u"en"}, {u"German", 1031, u"de"}, {u"Spanish", 1034, u"es"},
+    {u"English", 1033, u"en"}, {u"German", 1031, u"de"},   {u"Spanish", 1034, u"es"},
     {u"French", 1036, u"fr"},  {u"Japanese", 1041, u"ja"},
 };
 

@@ -1,10 +1,13 @@
 #include "ui/QuarnelContentBox.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include "ui/ControlFont.h"
-#include "ui/LanguageTable.h"
 #include "ui/DialogTemplate.h"
+#include "ui/LanguageTable.h"
 #include "ui/PaintedControlAccessibility.h"
 #include "ui/QtText.h"
 
@@ -12,6 +15,30 @@ namespace quarnel {
 namespace {
 
 constexpr int kTextPoints = 13;
+
+// Draws `text` from the top-left of `area`, broken into lines at word boundaries and line feeds,
+// each line as high as the font. Lines are laid out only while they start inside the area; the
+// painter's clip cuts off the last one.
+void DrawWrapped(QPainter& painter, const QRect& area, const QString& text, const QFont& font) {
+    QString lines = text;
+    lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(lines, font);
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    const int lineHeight = QFontMetrics(font).height();
+    layout.beginLayout();
+    for (int top = 0; top < area.height(); top += lineHeight) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(area.width());
+        line.setPosition(QPointF(0, top));
+    }
+    layout.endLayout();
+    layout.draw(&painter, area.topLeft());
+}
 
 }  // namespace
 
@@ -46,7 +73,7 @@ void QuarnelContentBox::SetTextId(int textId) {
     }
     textId_ = textId;
     ResolveText();
-    parentWidget()->update(geometry());
+    // The box covers its placeholder completely, so repainting the box repaints all there is.
     update();
 }
 
@@ -74,7 +101,7 @@ void QuarnelContentBox::paintEvent(QPaintEvent* /*event*/) {
     painter.setClipRect(area);
     painter.setFont(font_);
     painter.setPen(textColour_);
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, ToQString(text_));
+    DrawWrapped(painter, area, ToQString(text_), font_);
 }
 
 }  // namespace quarnel

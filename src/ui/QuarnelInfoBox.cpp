@@ -64,9 +64,8 @@ void QuarnelInfoBox::SetText(const WideString& title, const WideString& subtitle
     subtitle_ = subtitle;
     setAccessibleName(ToQString(title_));
     setAccessibleDescription(ToQString(subtitle_));
-    // The box is transparent: the picture behind it is repainted with it.
+    // The box is transparent: repainting the picture under it repaints the box as well, once.
     parentWidget()->update(geometry());
-    update();
 }
 
 void QuarnelInfoBox::SetTextById(int textId, const WideString& subtitle) {
@@ -94,8 +93,8 @@ void QuarnelInfoBox::paintEvent(QPaintEvent* /*event*/) {
     DrawLine(painter, titleFont_,
              QPoint(centreX - titleSize.width() / 2, centreY - titleSize.height() - kLineGap),
              title);
-    DrawLine(painter, subtitleFont_,
-             QPoint(centreX - subtitleSize.width() / 2, centreY + kLineGap), subtitle);
+    DrawLine(painter, subtitleFont_, QPoint(centreX - subtitleSize.width() / 2, centreY + kLineGap),
+             subtitle);
 }
 
 }  // namespace quarnel

@@ -18,7 +18,10 @@ const StringEntry kEnglishEntries[] = {
     {1014, u"Download successful!"},
     {1015, u"Download failed!"},
     {1016, u"You have stopped download."},
-    {1017, u"Only one short step separates you from starting your evaluation of the product.\n\nPlease run the application once the download and installation have completed.\n\nThe application will then prompt you to request a free 30-day key code to activate it and get started."},
+    {1017,
+     u"Only one short step separates you from starting your evaluation of the product.\n\nPlease "
+     u"run the application once the download and installation have completed.\n\nThe application "
+     u"will then prompt you to request a free 30-day key code to activate it and get started."},
     {1018, u"Installation in progress..."},
     {1019, u"Installation successful!"},
     {1020, u"We are sorry. Installation failed."},
@@ -27,8 +30,13 @@ const StringEntry kEnglishEntries[] = {
     {1023, u"Kalvex product download and install"},
     {1024, u"Contacting Kalvex download center..."},
     {1025, u"We are sorry. Initialization was interrupted."},
-    {1026, u"We are sorry. The neccessary information could not be retrieved from the Kalvex download center."},
-    {1027, u"Only one short step separates you from starting your evaluation of the product.\n\nPlease run the application once the download and installation have completed.\n\nThe application will then prompt you to request a free key code to activate it and get started."},
+    {1026,
+     u"We are sorry. The neccessary information could not be retrieved from the Kalvex download "
+     u"center."},
+    {1027,
+     u"Only one short step separates you from starting your evaluation of the product.\n\nPlease "
+     u"run the application once the download and installation have completed.\n\nThe application "
+     u"will then prompt you to request a free key code to activate it and get started."},
 };
 
 }  // namespace

@@ -18,7 +18,12 @@ const StringEntry kGermanEntries[] = {
     {1014, u"Download war erfolgreich!"},
     {1015, u"Download fehlgeschlagen!"},
     {1016, u"Sie haben den Download abgebrochen."},
-    {1017, u"Nur noch ein kurzer Schritt, dann können Sie mit der Evaluierung des Produkts beginnen.\n\nBitte starten Sie die Anwendung, sobald Download und Installation abgeschlossen sind.\n\nDie Anwendung fordert Sie dann selbst auf, einen kostenlosen Schlüsselcode mit einer Laufzeit von 30 Tagen anzufordern, mit dem Sie sie aktivieren und loslegen können."},
+    {1017,
+     u"Nur noch ein kurzer Schritt, dann können Sie mit der Evaluierung des Produkts "
+     u"beginnen.\n\nBitte starten Sie die Anwendung, sobald Download und Installation "
+     u"abgeschlossen sind.\n\nDie Anwendung fordert Sie dann selbst auf, einen kostenlosen "
+     u"Schlüsselcode mit einer Laufzeit von 30 Tagen anzufordern, mit dem Sie sie aktivieren und "
+     u"loslegen können."},
     {1018, u"Installation läuft..."},
     {1019, u"Die Installation war erfolgreich!"},
     {1020, u"Leider ist die Installation fehlgeschlagen."},
@@ -27,8 +32,14 @@ const StringEntry kGermanEntries[] = {
     {1023, u"Kalvex-Produkt-Download und Installation"},
     {1024, u"Kalvex Download Center wird kontaktiert..."},
     {1025, u"Leider wurde die Initialisierung unterbrochen."},
-    {1026, u"Leider konnten die erforderlichen Informationen nicht vom Kalvex Download Center abgerufen werden."},
-    {1027, u"Nur noch ein kurzer Schritt, dann können Sie mit der Evaluierung des Produkts beginnen.\n\nBitte starten Sie die Anwendung, sobald Download und Installation abgeschlossen sind.\n\nDie Anwendung fordert Sie dann selbst auf, einen kostenlosen Schlüsselcode anzufordern, mit dem Sie sie aktivieren und loslegen können."},
+    {1026,
+     u"Leider konnten die erforderlichen Informationen nicht vom Kalvex Download Center abgerufen "
+     u"werden."},
+    {1027,
+     u"Nur noch ein kurzer Schritt, dann können Sie mit der Evaluierung des Produkts "
+     u"beginnen.\n\nBitte starten Sie die Anwendung, sobald Download und Installation "
+     u"abgeschlossen sind.\n\nDie Anwendung fordert Sie dann selbst auf, einen kostenlosen "
+     u"Schlüsselcode anzufordern, mit dem Sie sie aktivieren und loslegen können."},
 };
 
 }  // namespace

@@ -18,7 +18,11 @@ const StringEntry kSpanishEntries[] = {
     {1014, u"Descarga exitosa"},
     {1015, u"Error al descargar."},
     {1016, u"Ha detenido la descarga."},
-    {1017, u"Solo le separa un breve paso de comenzar la evaluación del producto.\n\nEjecute la aplicación cuando hayan finalizado la descarga y la instalación.\n\nA continuación, la propia aplicación le pedirá que solicite un código de clave gratuito de 30 días para activarla y empezar a usarla."},
+    {1017,
+     u"Solo le separa un breve paso de comenzar la evaluación del producto.\n\nEjecute la "
+     u"aplicación cuando hayan finalizado la descarga y la instalación.\n\nA continuación, la "
+     u"propia aplicación le pedirá que solicite un código de clave gratuito de 30 días para "
+     u"activarla y empezar a usarla."},
     {1018, u"Instalación en curso..."},
     {1019, u"La instalación finalizó correctamente."},
     {1020, u"No se puede realizar la instalación."},
@@ -28,7 +32,11 @@ const StringEntry kSpanishEntries[] = {
     {1024, u"Contactando con el centro de descargas de Kalvex..."},
     {1025, u"Se ha interrumpido la inicialización."},
     {1026, u"No se puede recuperar la información necesaria del centro de descargas de Kalvex."},
-    {1027, u"Solo le separa un breve paso de comenzar la evaluación del producto.\n\nEjecute la aplicación cuando hayan finalizado la descarga y la instalación.\n\nA continuación, la propia aplicación le pedirá que solicite un código de clave gratuito para activarla y empezar a usarla."},
+    {1027,
+     u"Solo le separa un breve paso de comenzar la evaluación del producto.\n\nEjecute la "
+     u"aplicación cuando hayan finalizado la descarga y la instalación.\n\nA continuación, la "
+     u"propia aplicación le pedirá que solicite un código de clave gratuito para activarla y "
+     u"empezar a usarla."},
 };
 
 }  // namespace

@@ -83,9 +83,9 @@ bool Render(const Language& language, const Stage& stage, const QDir& folder) {
     QApplication::processEvents();
     const QPixmap image = dialog.grab();
     const QString suffix = image.devicePixelRatio() > 1.0 ? QStringLiteral("@2x") : QString();
-    const QString path = folder.filePath(QStringLiteral("%1-%2%3.png")
-                                             .arg(QString::fromStdU16String(language.code),
-                                                  QLatin1String(stage.name), suffix));
+    const QString path = folder.filePath(
+        QStringLiteral("%1-%2%3.png")
+            .arg(QString::fromStdU16String(language.code), QLatin1String(stage.name), suffix));
     if (!image.save(path, "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return false;
