@@ -14,7 +14,7 @@
 #include <QRadialGradient>
 #include <QString>
 
-#include <cstdio>
+#include <iostream>
 
 namespace {
 
@@ -101,7 +101,7 @@ QImage DrawIcon(int size) {
 bool Save(const QImage& image, const QDir& folder, const QString& name) {
     const QString path = folder.filePath(name);
     if (!image.save(path, "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::cerr << "cannot write " << qPrintable(path) << "\n";
         return false;
     }
     return true;
@@ -111,12 +111,12 @@ bool Save(const QImage& image, const QDir& folder, const QString& name) {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        std::cerr << "usage: " << argv[0] << " <output folder>\n";
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     if (!folder.mkpath(QStringLiteral("."))) {
-        std::fprintf(stderr, "cannot create %s\n", argv[1]);
+        std::cerr << "cannot create " << argv[1] << "\n";
         return 1;
     }
     bool written = Save(DrawBanner(1), folder, QStringLiteral("banner.png")) &&

@@ -10,9 +10,9 @@
 #include <QDir>
 #include <QPixmap>
 
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 
 #include "ui/TextIds.h"
 #include "wizard/QuarnelDlg.h"
@@ -87,10 +87,10 @@ bool Render(const Language& language, const Stage& stage, const QDir& folder) {
         QStringLiteral("%1-%2%3.png")
             .arg(QString::fromStdU16String(language.code), QLatin1String(stage.name), suffix));
     if (!image.save(path, "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::cerr << "cannot write " << qPrintable(path) << "\n";
         return false;
     }
-    std::printf("%s\n", qPrintable(path));
+    std::cout << qPrintable(path) << "\n";
     return true;
 }
 
@@ -102,12 +102,12 @@ int main(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: quarnel_preview <output folder>\n");
+        std::cerr << "usage: quarnel_preview <output folder>\n";
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     if (!folder.mkpath(QStringLiteral("."))) {
-        std::fprintf(stderr, "cannot create %s\n", argv[1]);
+        std::cerr << "cannot create " << argv[1] << "\n";
         return 1;
     }
     bool allWritten = true;
