@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -70,6 +71,10 @@ TEST_F(QuarnelDlgTest, ControlsSitAtTheTemplatesRectangles) {
     }
     EXPECT_EQ(dialog.InfoBox().parentWidget(), dialog.GetDlgItem(ControlId::kBanner));
     EXPECT_EQ(Selector(dialog)->geometry().topLeft(), QPoint(11, 406));
+    // The 8-point dialog font, served by the Arial substitute.
+    const QFontInfo buttonFont(Button(dialog, ControlId::kCancel)->font());
+    EXPECT_EQ(buttonFont.family(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(buttonFont.pixelSize(), 11);
 
     dialog.show();
     ProcessEvents();
