@@ -34,7 +34,8 @@ class QuarnelDlg : public QDialog {
     QuarnelDlg& operator=(const QuarnelDlg&) = delete;
 
     // Icons, banner picture, UI language (English, then the code LanguageCode gives), caption,
-    // painted controls, and the Finish button hidden and disabled. Returns true.
+    // painted controls, and the Finish button hidden and disabled. Returns true. Called once,
+    // before the dialog is shown; the session logic appends its own steps at the end.
     virtual bool OnInitDialog();
 
     // Clears the banner text, labels the buttons in the current language and refills the language
@@ -51,11 +52,13 @@ class QuarnelDlg : public QDialog {
 
   protected:
     // The two-letter code of the UI language the dialog starts in ("en", "de", "es", "fr", "ja");
-    // any other value keeps English. The session supplies its embedded language value here.
+    // any other value keeps English. To be filled in by the session logic, which returns the
+    // embedded language value (the product details' language); until then "", English.
     virtual WideString LanguageCode() const;
 
     // The one cancel handler: the Cancel button, the Escape key and the window's close button.
-    // The session logic replaces it; until then it ends the modal run with the cancel result.
+    // To be filled in by the session logic (stop the workers, report, end or refuse); until then
+    // it ends the modal run with the cancel result.
     virtual void OnCancel();
     // The Finish button: ends the modal run with the OK result and does nothing else.
     virtual void OnOK();
