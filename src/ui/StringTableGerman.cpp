@@ -21,9 +21,8 @@ const StringEntry kGermanEntries[] = {
     {1017,
      u"Nur noch ein kurzer Schritt, dann können Sie mit der Evaluierung des Produkts "
      u"beginnen.\n\nBitte starten Sie die Anwendung, sobald Download und Installation "
-     u"abgeschlossen sind.\n\nDie Anwendung fordert Sie dann selbst auf, einen kostenlosen "
-     u"Schlüsselcode mit einer Laufzeit von 30 Tagen anzufordern, mit dem Sie sie aktivieren und "
-     u"loslegen können."},
+     u"abgeschlossen sind.\n\nDie Anwendung bittet Sie dann, einen kostenlosen "
+     u"30-Tage-Schlüsselcode anzufordern, mit dem Sie sie aktivieren und loslegen können."},
     {1018, u"Installation läuft..."},
     {1019, u"Die Installation war erfolgreich!"},
     {1020, u"Leider ist die Installation fehlgeschlagen."},
