@@ -84,7 +84,8 @@ std::unique_ptr<ServiceCipher> ServiceCipher::Load(const std::string& path, std:
     }
     EVP_PKEY* key = DecodeKey(content.str());
     if (key == nullptr) {
-        error = "the private key " + path + " is neither PEM nor a Base64 private-key blob";
+        error = "the private key " + path +
+                " is neither a PEM RSA private key nor the Base64 text of a private-key blob";
         return nullptr;
     }
     return std::unique_ptr<ServiceCipher>(new ServiceCipher(key));
