@@ -70,16 +70,17 @@ int main(int argc, char** argv) {
         {"--port", "0"},       {"--host", "127.0.0.1"}, {"--lifetime", "0"}};
     ServiceOptions options;
     int lifetime = 0;
+    const std::string usage =
+        "usage: quarnel-devservice --catalog FILE --installers DIR --reports DIR "
+        "--private-key FILE --certificate PEM --certificate-key PEM [--port N] [--host NAME] "
+        "[--lifetime SECONDS]";
     if (!ReadArguments(argc, argv, values) || !ToNumber(values["--port"], options.port) ||
         options.port > 65535 || !ToNumber(values["--lifetime"], lifetime)) {
-        return Fail(
-            "usage: quarnel-devservice --catalog FILE --installers DIR --reports DIR "
-            "--private-key FILE --certificate PEM --certificate-key PEM [--port N] "
-            "[--host NAME] [--lifetime SECONDS]");
+        return Fail(usage);
     }
     for (const auto& [name, value] : values) {
         if (value.empty()) {
-            return Fail("missing " + name);
+            return Fail("missing " + name + "\n" + usage);
         }
     }
     std::string error;
