@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -106,7 +108,13 @@ DevServiceProcess::~DevServiceProcess() {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         int status = 0;
-        waitpid(pid_, &status, 0);
+        for (int tries = 0; tries < 500 && waitpid(pid_, &status, WNOHANG) == 0; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (waitpid(pid_, &status, WNOHANG) == 0) {  // still there after 5 s
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);

@@ -37,6 +37,8 @@ class DevService {
     std::string BaseAddress() const;
     // Serves until Stop; answers held by "never" or "delay" faults end at once on Stop.
     void Run();
+    // True once Run accepts connections; Stop before that would not reach it.
+    bool IsRunning() const { return server_.is_running(); }
     void Stop();
 
   private:

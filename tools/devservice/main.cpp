@@ -10,6 +10,7 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -107,6 +108,9 @@ int main(int argc, char** argv) {
         return Fail(error);
     }
     std::thread server([&service] { service.Run(); });
+    for (int tries = 0; tries < 5000 && !service.IsRunning(); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     std::printf("listening on %s\n", service.BaseAddress().c_str());
     static_cast<void>(std::fflush(stdout));
     WaitForEnd(signals, lifetime);
