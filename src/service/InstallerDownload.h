@@ -55,8 +55,9 @@ struct DownloadJob {
 inline constexpr int32_t kDownloadNotStarted = -1;  // no file could be opened, or no handle
 inline constexpr int kNumberedNameTries = 99;
 
-// A job whose callbacks post SetPosOnProgressBar and SetDownloadStatus to `sink`; its finish
-// callback first stores the written path in `state.installerPath`.
+// A job for `url` whose target is the state's planned `installerPath` (set it first) and whose
+// callbacks post SetPosOnProgressBar and SetDownloadStatus to `sink`; its finish callback first
+// stores the written path in `state.installerPath`.
 DownloadJob MakeDownloadJob(DownloadState& state, const WideString& url, MessageSink& sink);
 
 // The thread procedure; returns 0.
