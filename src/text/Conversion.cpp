@@ -131,9 +131,12 @@ std::string EncodeWithIconv(std::u16string_view text, const char* charset) {
         }
         // EILSEQ or EINVAL: a character nothing can stand for, or an unpaired surrogate.
         out.push_back('?');
-        const auto unit =
-            static_cast<char16_t>(static_cast<uint8_t>(in[0]) | static_cast<uint8_t>(in[1]) << 8);
-        const size_t skip = (IsHighSurrogate(unit) && inLeft >= 4) ? 4 : 2;
+        const auto unitAt = [in](size_t index) {
+            return static_cast<char16_t>(static_cast<uint8_t>(in[index]) |
+                                         static_cast<uint8_t>(in[index + 1]) << 8);
+        };
+        const bool isPair = inLeft >= 4 && IsHighSurrogate(unitAt(0)) && IsLowSurrogate(unitAt(2));
+        const size_t skip = isPair ? 4 : 2;
         in += skip;
         inLeft -= skip;
     }

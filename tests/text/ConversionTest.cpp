@@ -51,6 +51,8 @@ TEST(ConversionTest, NarrowTargets) {
         {u"caf\u00E9 \u65E5", "ISO-8859-1", "caf\xE9 ?"},
         {u"caf\u00E9 \u65E5", "WINDOWS-1252", "caf\xE9 ?"},
         {u"a\u65E5b\U0001F600c", "ASCII", "a?b?c"},
+        // Unpaired surrogates become "?" and take nothing else with them.
+        {std::u16string{u'a', 0xD800, u'b', 0xDC00, u'c', 0xD800}, "ASCII", "a?b?c?"},
         {std::u16string(u"ab\0cd", 5), "ISO-8859-1", "ab"},
         {std::u16string(u"ab\0cd", 5), kUtf8, "ab"},
         {u"text", "NO-SUCH-CHARSET", ""},
