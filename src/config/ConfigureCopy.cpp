@@ -34,11 +34,8 @@ bool AddValue(ResourceUpdater& updater, const char16_t* name, const WideString& 
 
 int32_t ConfigureCopy(const WideString& targetFile, const WideString& productAndEdition,
                       const WideString& platform, const WideString& language) {
-    const std::string ownPath = OwnExecutablePath();
-    if (ownPath.empty()) {
-        return kConfigureFailed;
-    }
-    const FilePath source(Utf8ToWide(ownPath));
+    // The copy reads the running program's own file; when that cannot be opened the copy fails.
+    const FilePath source(Utf8ToWide(kOwnExecutable));
     const FilePath target = PlaceTarget(targetFile);
     if (!CopyFileTo(source.FullPath(), target.FullPath())) {
         return kConfigureFailed;

@@ -24,20 +24,6 @@ std::string CurrentDirectoryText() {
     return buffer.data();
 }
 
-std::string OwnExecutablePath() {
-    std::vector<char> buffer(PATH_MAX);
-    for (;;) {
-        const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (length < 0) {
-            return {};
-        }
-        if (static_cast<size_t>(length) < buffer.size()) {
-            return std::string(buffer.data(), static_cast<size_t>(length));
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
 DirectoryCreation CreateOneDirectory(const std::string& path) {
     if (::mkdir(path.c_str(), 0777) == 0) {
         return DirectoryCreation::Created;

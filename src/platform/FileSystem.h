@@ -13,8 +13,9 @@ namespace quarnel {
 // The process's current directory; empty when it cannot be determined.
 std::string CurrentDirectoryText();
 
-// The full path of the running executable (/proc/self/exe); empty when it cannot be read.
-std::string OwnExecutablePath();
+// The running program's own file: the kernel's link to the file the process was started from. It
+// opens that file even when its name has since been replaced or removed (say, by a rebuild).
+inline constexpr char kOwnExecutable[] = "/proc/self/exe";
 
 enum class DirectoryCreation { Created, AlreadyExists, Failed };
 

@@ -1,5 +1,7 @@
 #include "platform/ResourceContainer.h"
 
+#include "platform/FileSystem.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,7 +166,7 @@ ResourceMap ReadResources(const std::string& path) {
 }
 
 ResourceMap ReadOwnResources() {
-    return ReadResources("/proc/self/exe");
+    return ReadResources(kOwnExecutable);
 }
 
 }  // namespace quarnel

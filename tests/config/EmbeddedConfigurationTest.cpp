@@ -55,7 +55,7 @@ TEST(EmbeddedConfigurationTest, TheRunningProgramReadsItsOwnValues) {
     }
     testing::TemporaryFolder folder;
     const std::string copy = folder / "stamped";
-    testing::WriteFile(copy, testing::ReadFile(OwnExecutablePath()));
+    testing::WriteFile(copy, testing::ReadFile(kOwnExecutable));
     ASSERT_EQ(::chmod(copy.c_str(), 0700), 0);
     {
         ResourceUpdater updater;
