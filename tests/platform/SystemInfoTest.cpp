@@ -18,6 +18,7 @@ TEST(SystemInfoTest, PrettyNameOfTheFirstFileThatNamesOne) {
         {"single", "PRETTY_NAME='Tools & \"More\"'\n"},
         {"escaped", "PRETTY_NAME=\"Say \\\"hi\\\"\"\n"},
         {"bare", "PRETTY_NAME=Plain\n"},
+        {"crlf", "  PRETTY_NAME=\"Written on Windows\" \r\n"},
         {"none", "NAME=Other\n"},
     };
     for (const auto& [name, content] : files) {
@@ -33,6 +34,7 @@ TEST(SystemInfoTest, PrettyNameOfTheFirstFileThatNamesOne) {
     EXPECT_EQ(read({"single"}), "Tools & \"More\"");
     EXPECT_EQ(read({"escaped"}), "Say \"hi\"");
     EXPECT_EQ(read({"missing", "none", "bare"}), "Plain");
+    EXPECT_EQ(read({"crlf"}), "Written on Windows");
     EXPECT_EQ(read({"missing", "none"}), "");
     std::filesystem::remove_all(folder);
 }
