@@ -17,7 +17,7 @@ namespace {
 
 constexpr char kMagic[] = "~QuarnelRsrc v1~";
 constexpr size_t kMagicSize = sizeof(kMagic) - 1;
-constexpr size_t kEntryHeaderSize = 12;
+constexpr size_t kEntryHeaderSize = ResourceEntrySize(0, 0);
 static_assert(8 + 4 + 4 + kMagicSize == kResourceFooterSize, "footer layout");
 
 uint64_t LoadLittleEndian(const uint8_t* bytes, size_t width) {

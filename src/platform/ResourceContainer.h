@@ -38,6 +38,12 @@ inline constexpr size_t kResourceFooterSize = 32;
 // Upper bound of the entries' bytes (the body); larger containers are refused.
 inline constexpr uint64_t kMaximumResourceBodySize = uint64_t{16} * 1024 * 1024;
 
+// The bytes one entry with a name of `nameUnits` code units and `dataSize` data bytes takes in the
+// body: its 12-byte header, the name and the data.
+inline constexpr uint64_t ResourceEntrySize(uint64_t nameUnits, uint64_t dataSize) {
+    return 12 + nameUnits * 2 + dataSize;
+}
+
 // A file split into the program before its container and the container's entries.
 struct ResourceContainer {
     // Bytes before the container; the whole file when there is no valid container.

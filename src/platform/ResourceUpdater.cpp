@@ -6,11 +6,6 @@
 #include "platform/ReplacementFile.h"
 
 namespace quarnel {
-namespace {
-
-constexpr uint64_t kEntryHeaderSize = 12;
-
-}  // namespace
 
 ResourceUpdater::~ResourceUpdater() {
     if (IsOpen()) {
@@ -54,9 +49,9 @@ bool ResourceUpdater::Add(uint16_t type, const std::u16string& name, uint16_t la
 // Whether the body stays within its bound once the entry is added (counting a replaced entry
 // twice keeps this simple and errs on the safe side).
 bool ResourceUpdater::Fits(const std::u16string& name, size_t size) const {
-    uint64_t body = kEntryHeaderSize + name.size() * 2 + size;
+    uint64_t body = ResourceEntrySize(name.size(), size);
     for (const auto& [key, data] : entries_) {
-        body += kEntryHeaderSize + key.name.size() * 2 + data.size();
+        body += ResourceEntrySize(key.name.size(), data.size());
     }
     return name.size() <= kMaximumResourceBodySize && size <= kMaximumResourceBodySize &&
            body <= kMaximumResourceBodySize;

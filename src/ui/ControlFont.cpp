@@ -26,11 +26,10 @@ QFont MakeArialFont(int points, int logicalDpi) {
 }
 
 QFont MakeDialogFont(int points, int logicalDpi) {
-    // The dialog font's own face is not available here; Tahoma's place is taken by the same
-    // metric-compatible sans serif as Arial's.
-    return MakeFont({QStringLiteral("MS Shell Dlg 2"), QStringLiteral("Tahoma"),
-                     QStringLiteral("Liberation Sans")},
-                    points, logicalDpi);
+    // The dialog font's own face is rarely installed here; the same metric-compatible sans serif
+    // as Arial's takes its place.
+    return MakeFont({QStringLiteral("MS Shell Dlg"), QStringLiteral("Liberation Sans")}, points,
+                    logicalDpi);
 }
 
 }  // namespace quarnel

@@ -8,7 +8,6 @@
 namespace quarnel {
 namespace {
 
-constexpr uint16_t kPrimaryLanguageMask = 0x3FF;
 // German, Spanish, French and Japanese, as the UI languages name them.
 constexpr uint16_t kOtherTableLanguages[] = {1031, 1034, 1036, 1041};
 
@@ -17,9 +16,9 @@ constexpr uint16_t kOtherTableLanguages[] = {1031, 1034, 1036, 1041};
 uint16_t DefaultTableLanguageId(uint16_t userLangId) {
     // Regions differ in identifier (3082 is Spanish with the modern sort), so only the primary
     // language decides.
-    const uint16_t primary = userLangId & kPrimaryLanguageMask;
+    const uint16_t primary = PrimaryLanguageOf(userLangId);
     for (const uint16_t tableLanguage : kOtherTableLanguages) {
-        if ((tableLanguage & kPrimaryLanguageMask) == primary) {
+        if (PrimaryLanguageOf(tableLanguage) == primary) {
             return tableLanguage;
         }
     }

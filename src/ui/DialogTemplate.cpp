@@ -1,6 +1,5 @@
 #include "ui/DialogTemplate.h"
 
-#include <cmath>
 #include <cstdint>
 
 namespace quarnel {
@@ -31,6 +30,10 @@ int Vertical(int units, int logicalDpi) {
 DialogRect DialogUnitsToPixels(const DialogRect& units, int logicalDpi) {
     return DialogRect{Horizontal(units.x, logicalDpi), Vertical(units.y, logicalDpi),
                       Horizontal(units.width, logicalDpi), Vertical(units.height, logicalDpi)};
+}
+
+int PixelsAtDpi(int pixels, int logicalDpi) {
+    return MultiplyDivide(pixels, logicalDpi, kBaseDpi);
 }
 
 int FontHeightOfPoints(int points, int logicalDpi) {

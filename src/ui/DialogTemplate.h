@@ -29,11 +29,6 @@ inline constexpr int kProgressBar = 103;
 // The name of the property that carries a control's id on its widget.
 inline constexpr const char* kControlIdProperty = "quarnelControlId";
 
-// Resource ids of the banner picture and the dialog's icon.
-inline constexpr int kBannerPictureId = 1003;
-inline constexpr int kAppIconId = 128;
-
-inline constexpr int kWizardTemplateId = 102;
 inline constexpr DialogRect kWizardSize = {0, 0, 393, 269};
 // The dialog font: 8 points. On Windows the dialog units derive from it; here they are fixed
 // (see DialogUnitsToPixels).
@@ -52,6 +47,9 @@ inline constexpr DialogRect kProgressPlaceholderRect = {7, 223, 379, 18};
 // font), scaled by logicalDpi / 96; each of x, y, width and height is rounded to the nearest
 // pixel, halves away from zero.
 DialogRect DialogUnitsToPixels(const DialogRect& units, int logicalDpi);
+
+// A length of `pixels` at 96 dpi on a screen of `logicalDpi`, rounded like DialogUnitsToPixels.
+int PixelsAtDpi(int pixels, int logicalDpi);
 
 // -(points * logicalDpi / 72) rounded to the nearest integer: a font's character height in pixels,
 // negative as the font's height field carries it.

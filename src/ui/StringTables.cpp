@@ -3,8 +3,6 @@
 namespace quarnel {
 namespace {
 
-constexpr uint16_t kPrimaryLanguageMask = 0x3FF;
-
 const StringTable* const kAllTables[] = {&kEnglishStringTable, &kGermanStringTable,
                                          &kSpanishStringTable, &kFrenchStringTable,
                                          &kJapaneseStringTable};
@@ -23,7 +21,7 @@ const StringTable* TableWithId(uint16_t langId) {
 const StringTable* FindStringTable(uint16_t langId) {
     const StringTable* table = TableWithId(langId);
     // The neutral sub-language is 0, so the primary language alone names the neutral table.
-    return table != nullptr ? table : TableWithId(langId & kPrimaryLanguageMask);
+    return table != nullptr ? table : TableWithId(PrimaryLanguageOf(langId));
 }
 
 WideString LookUpText(uint16_t langId, int id) {

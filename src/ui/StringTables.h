@@ -30,6 +30,11 @@ extern const StringTable kSpanishStringTable;
 extern const StringTable kFrenchStringTable;
 extern const StringTable kJapaneseStringTable;
 
+// The primary language of a language identifier (its low ten bits): 1031 and 3079 are both German.
+inline constexpr uint16_t PrimaryLanguageOf(uint16_t langId) {
+    return langId & 0x3FF;
+}
+
 // The table of `langId`; without a table of its own, the table of the same primary language with
 // the neutral sub-language (1041 finds the Japanese table under 17). Null when neither exists.
 const StringTable* FindStringTable(uint16_t langId);

@@ -5,8 +5,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <cmath>
-
 #include "ui/ControlFont.h"
 #include "ui/DialogTemplate.h"
 #include "ui/QtText.h"
@@ -15,7 +13,6 @@
 namespace quarnel {
 namespace {
 
-constexpr int kBaseDpi = 96;
 const char* const kBannerResource = ":/quarnel/banner.png";
 const char* const kBannerResource2x = ":/quarnel/banner@2x.png";
 constexpr int kIconSizes[] = {16, 32, 48};
@@ -23,10 +20,6 @@ constexpr int kIconSizes[] = {16, 32, 48};
 QRect PixelRect(const DialogRect& units, int logicalDpi) {
     const DialogRect pixels = DialogUnitsToPixels(units, logicalDpi);
     return QRect(pixels.x, pixels.y, pixels.width, pixels.height);
-}
-
-int ScaledToDpi(int pixels, int logicalDpi) {
-    return static_cast<int>(std::lround(static_cast<double>(pixels) * logicalDpi / kBaseDpi));
 }
 
 }  // namespace
@@ -120,7 +113,7 @@ void QuarnelDlg::SetBannerPicture() {
     }
     const int dpi = logicalDpiY();
     const QSize size = bannerBitmap.deviceIndependentSize().toSize();
-    const QSize shown(ScaledToDpi(size.width(), dpi), ScaledToDpi(size.height(), dpi));
+    const QSize shown(PixelsAtDpi(size.width(), dpi), PixelsAtDpi(size.height(), dpi));
     banner->setScaledContents(shown != size);
     banner->setPixmap(bannerBitmap);
     banner->resize(shown);
