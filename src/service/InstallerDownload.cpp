@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <string_view>
 
 #include "config/FilePath.h"
 #include "service/Transfer.h"
@@ -105,14 +107,15 @@ size_t WriteInstallerData(char* data, size_t size, size_t count, void* file) {
 size_t CheckDownloadStatus(char* data, size_t size, size_t count, void* jobData) {
     auto* job = static_cast<DownloadJob*>(jobData);
     const size_t length = size * count;
-    const std::string line(data, length);
-    if (line.rfind("HTTP/", 0) == 0) {
+    constexpr std::string_view kStatusLineStart = "HTTP/";
+    if (std::string_view(data, length).substr(0, kStatusLineStart.size()) == kStatusLineStart) {
+        const std::string line(data, length);
         const size_t blank = line.find(' ');
-        job->httpStatus =
+        const long status =
             blank == std::string::npos ? 0 : std::strtol(&line[blank + 1], nullptr, 10);
         // An interim 1xx head is followed by the real one; anything but 2xx is not the installer.
-        const bool interim = job->httpStatus >= 100 && job->httpStatus <= 199;
-        const bool success = job->httpStatus >= 200 && job->httpStatus <= 299;
+        const bool interim = status >= 100 && status <= 199;
+        const bool success = status >= 200 && status <= 299;
         if (!interim && !success) {
             job->statusRefused = true;
             return 0;

@@ -46,7 +46,6 @@ struct DownloadJob {
     std::function<void(int32_t percent, int32_t speed)> onProgress;
     std::function<void(const WideString& path, int32_t result)> onFinished;
     int64_t transferStart = 0;   // seconds since 1970, set once the file is open
-    long httpStatus = 0;         // status of the latest response head
     bool statusRefused = false;  // the response was not a 2xx answer: nothing was written
 };
 
