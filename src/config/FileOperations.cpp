@@ -30,9 +30,9 @@ bool MakeDirectory(const WideString& path) {
 
 bool CopyFileTo(const WideString& source, const WideString& target) {
     CreateParentDirectories(target);
-    const std::string targetText = NativeText(target);
-    ClearReadOnly(targetText);
-    return CopyFileReplacing(NativeText(source), targetText);
+    // A read-only target is replaced like any other: the copy is renamed over it, which the old
+    // file's mode does not prevent, and a failed copy leaves the old file exactly as it was.
+    return CopyFileReplacing(NativeText(source), NativeText(target));
 }
 
 }  // namespace quarnel

@@ -15,7 +15,7 @@ bool CreateParentDirectories(const WideString& path);
 bool MakeDirectory(const WideString& path);
 
 // Copies the file `source` over `target`: first creates the missing directories above the target,
-// then gives a read-only target its owner write bit back, then replaces it. The copy keeps the
+// then replaces the target, read-only or not, with the whole copy at once. The copy keeps the
 // source's permission bits, so a copy of an executable stays executable. False for a missing
 // source, an unwritable target or a failed copy.
 bool CopyFileTo(const WideString& source, const WideString& target);

@@ -31,17 +31,6 @@ DirectoryCreation CreateOneDirectory(const std::string& path) {
     return errno == EEXIST ? DirectoryCreation::AlreadyExists : DirectoryCreation::Failed;
 }
 
-bool ClearReadOnly(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        return errno == ENOENT;
-    }
-    if ((status.st_mode & S_IWUSR) != 0) {
-        return true;
-    }
-    return ::chmod(path.c_str(), (status.st_mode & 07777) | S_IWUSR) == 0;
-}
-
 bool CopyFileReplacing(const std::string& source, const std::string& target) {
     const ScopedFd input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status {};

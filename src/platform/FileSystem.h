@@ -23,10 +23,6 @@ enum class DirectoryCreation { Created, AlreadyExists, Failed };
 // something is already there under that name.
 DirectoryCreation CreateOneDirectory(const std::string& path);
 
-// Gives an existing file without the owner write bit that bit back, keeping its other mode bits.
-// True when the file is missing, was writable or was made writable.
-bool ClearReadOnly(const std::string& path);
-
 // Copies the regular file `source` over `target`, replacing what is there. The copy is written
 // beside the target and renamed into place, so the target is either the old file or the whole
 // copy, never a part of it; it gets the source's permission bits (rwx for owner, group, others).
