@@ -1,15 +1,14 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "crypto/PayloadCipher.h"
 #include "text/WideString.h"
 
 // OpenSSL's key type, kept out of the callers' sight.
 struct evp_pkey_st;
-struct evp_cipher_st;
 
 namespace quarnel {
 
@@ -20,7 +19,8 @@ namespace quarnel {
 // service wrapped with the service's RSA key: a 28-byte key data blob (little-endian header: magic
 // 0x4d42444b, version 1, key length 16; then the key) encrypted with PKCS #1 v1.5 padding, as
 // Base64 text. Payloads are AES-128-CBC with PKCS #7 padding, as Base64 text; text goes out in the
-// locale's character set and comes back as UTF-8.
+// locale's character set and comes back as UTF-8. The formats themselves are those of
+// crypto/KeyWrap.h and crypto/PayloadCipher.h, which the development service shares.
 //
 // The program's cipher (`Instance`) holds only the public key, so it can wrap but not unwrap; the
 // service (and the tests) make a cipher with the private key, which can unwrap what a client sent.
@@ -64,22 +64,14 @@ class SessionCipher {
     WideString DecryptPayload(const WideString& payloadText);
 
   private:
-    static constexpr size_t kKeyLength = 16;
-    using SessionKey = std::array<uint8_t, kKeyLength>;
-
     void ImportKey(const std::vector<uint8_t>& blob);
     // The first 16 characters of the key material, or false when it is shorter.
-    bool KeyMaterialPrefix(SessionKey& prefix) const;
-    bool RsaEncrypt(const std::vector<uint8_t>& plain, std::vector<uint8_t>& wrapped) const;
-    bool RsaDecrypt(const std::vector<uint8_t>& wrapped, std::vector<uint8_t>& plain) const;
-    // AES-128-CBC with PKCS #7 padding under the session key; false on any failure.
-    bool Crypt(bool encrypt, const std::vector<uint8_t>& in, std::vector<uint8_t>& out) const;
+    bool KeyMaterialPrefix(AesKey& prefix) const;
     void ForgetSessionKey();
 
     evp_pkey_st* rsaKey_ = nullptr;
     bool rsaKeyIsPrivate_ = false;
-    evp_cipher_st* aes_ = nullptr;
-    SessionKey sessionKey_{};
+    AesKey sessionKey_{};
     bool hasSessionKey_ = false;
     std::string keyMaterial_;
 };

@@ -1,32 +1,19 @@
 #include "ServiceCipher.h"
 
 #include <openssl/decoder.h>
-#include <openssl/pem.h>
-#include <openssl/rsa.h>
 
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "crypto/KeyWrap.h"
 #include "text/Base64.h"
 #include "text/Conversion.h"
 
 namespace quarnel::devservice {
 namespace {
 
-// The header of a CNG key data blob: magic "KDBM", version 1, the key length.
-constexpr uint32_t kKeyDataBlobMagic = 0x4d42444b;
-constexpr size_t kKeyDataBlobSize = 12 + 16;
-
-uint32_t ReadLittleEndian32(const uint8_t* bytes) {
-    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
-
-bool DecodeBase64(const std::string& text, std::vector<uint8_t>& bytes) {
-    return Base64Decode(Utf8ToWide(text).c_str(), bytes);
-}
-
+// The RSA private key in a PEM file's text or in the Base64 text of a private-key blob (MSBLOB).
 EVP_PKEY* DecodeKey(const std::string& content) {
     std::vector<uint8_t> blob;
     const unsigned char* data = reinterpret_cast<const unsigned char*>(content.data());
@@ -35,7 +22,7 @@ EVP_PKEY* DecodeKey(const std::string& content) {
     if (content.rfind("-----BEGIN", 0) != 0) {
         std::string text = content;
         text.erase(text.find_last_not_of(" \t\r\n") + 1);
-        if (!DecodeBase64(text, blob)) {
+        if (!Base64Decode(Utf8ToWide(text).c_str(), blob)) {
             return nullptr;
         }
         data = blob.data();
@@ -48,28 +35,6 @@ EVP_PKEY* DecodeKey(const std::string& content) {
     const bool decoded = decoder != nullptr && OSSL_DECODER_from_data(decoder, &data, &length) == 1;
     OSSL_DECODER_CTX_free(decoder);
     return decoded ? key : nullptr;
-}
-
-// Runs AES-128-CBC with the key as IV over `input`; nothing when the cipher fails.
-std::optional<std::string> RunAes(const ServiceCipher::SessionKey& key, const uint8_t* input,
-                                  size_t length, bool encrypt) {
-    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-    std::string output(length + 16, '\0');
-    int written = 0;
-    int last = 0;
-    auto* out = reinterpret_cast<unsigned char*>(output.data());
-    const bool ok =
-        context != nullptr &&
-        EVP_CipherInit_ex(context, EVP_aes_128_cbc(), nullptr, key.data(), key.data(),
-                          encrypt ? 1 : 0) == 1 &&
-        EVP_CipherUpdate(context, out, &written, input, static_cast<int>(length)) == 1 &&
-        EVP_CipherFinal_ex(context, out + written, &last) == 1;
-    EVP_CIPHER_CTX_free(context);
-    if (!ok) {
-        return std::nullopt;
-    }
-    output.resize(static_cast<size_t>(written) + static_cast<size_t>(last));
-    return output;
 }
 
 }  // namespace
@@ -93,41 +58,16 @@ std::unique_ptr<ServiceCipher> ServiceCipher::Load(const std::string& path, std:
 
 std::optional<ServiceCipher::SessionKey> ServiceCipher::Unwrap(
     const std::string& wrappedKeyText) const {
-    std::vector<uint8_t> wrapped;
-    if (!DecodeBase64(wrappedKeyText, wrapped) || wrapped.empty()) {
-        return std::nullopt;
-    }
-    EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(key_.get(), nullptr);
-    std::vector<uint8_t> blob(static_cast<size_t>(EVP_PKEY_get_size(key_.get())));
-    size_t length = blob.size();
-    const bool ok =
-        context != nullptr && EVP_PKEY_decrypt_init(context) == 1 &&
-        EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PADDING) == 1 &&
-        EVP_PKEY_decrypt(context, blob.data(), &length, wrapped.data(), wrapped.size()) == 1;
-    EVP_PKEY_CTX_free(context);
-    if (!ok || length != kKeyDataBlobSize || ReadLittleEndian32(blob.data()) != kKeyDataBlobMagic ||
-        ReadLittleEndian32(blob.data() + 4) != 1 || ReadLittleEndian32(blob.data() + 8) != 16) {
-        return std::nullopt;
-    }
-    SessionKey key;
-    std::memcpy(key.data(), blob.data() + 12, key.size());
-    return key;
+    return UnwrapAesKey(key_.get(), Utf8ToWide(wrappedKeyText));
 }
 
 std::string ServiceCipher::Encrypt(const SessionKey& key, const std::string& plain) {
-    const auto cipherText =
-        RunAes(key, reinterpret_cast<const uint8_t*>(plain.data()), plain.size(), true);
-    const WideString text = Base64Encode(cipherText->data(), cipherText->size());
-    return WideToNarrow(text, kUtf8);
+    return WideToNarrow(EncryptPayloadBytes(key, key, plain), kUtf8);
 }
 
 std::optional<std::string> ServiceCipher::Decrypt(const SessionKey& key,
                                                   const std::string& payload) {
-    std::vector<uint8_t> bytes;
-    if (!DecodeBase64(payload, bytes)) {
-        return std::nullopt;
-    }
-    return RunAes(key, bytes.data(), bytes.size(), false);
+    return DecryptPayloadText(key, key, Utf8ToWide(payload));
 }
 
 }  // namespace quarnel::devservice
