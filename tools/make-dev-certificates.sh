@@ -1,5 +1,6 @@
 #!/bin/sh
-# Makes the development service's certificates in the folder given as the only argument:
+# Makes the development service's certificates in the folder given as the first argument, with the
+# openssl program given as the second (default: the one on PATH):
 #   dev-ca.pem                        the development CA that a plain build trusts
 #   server.pem, server.key            its server certificate for localhost and 127.0.0.1
 #   untrusted-ca.pem                  a second CA that no build trusts
@@ -7,6 +8,7 @@
 # The CA keys are removed once the certificates are signed. Nothing here enters git.
 set -eu
 out=$1
+openssl=${2:-openssl}
 mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -20,7 +22,7 @@ EXT
 
 # make_ca <name> <common name>
 make_ca() {
-    openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 3650 \
+    "$openssl" req -x509 -newkey rsa:2048 -nodes -sha256 -days 3650 \
         -keyout "$work/$1.key" -out "$work/$1.pem" -subj "/CN=$2" \
         -addext "basicConstraints=critical,CA:TRUE" \
         -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
@@ -28,10 +30,10 @@ make_ca() {
 
 # make_server <ca name> <output name>
 make_server() {
-    openssl req -newkey rsa:2048 -nodes -sha256 -keyout "$work/$2.key" -out "$work/$2.csr" \
+    "$openssl" req -newkey rsa:2048 -nodes -sha256 -keyout "$work/$2.key" -out "$work/$2.csr" \
         -subj "/CN=localhost" 2>/dev/null
-    openssl x509 -req -sha256 -days 825 -in "$work/$2.csr" -CA "$work/$1.pem" \
-        -CAkey "$work/$1.key" -set_serial "0x$(openssl rand -hex 16)" \
+    "$openssl" x509 -req -sha256 -days 825 -in "$work/$2.csr" -CA "$work/$1.pem" \
+        -CAkey "$work/$1.key" -set_serial "0x$("$openssl" rand -hex 16)" \
         -extfile "$work/server.ext" -out "$work/$2.pem" 2>/dev/null
 }
 

@@ -111,6 +111,11 @@ int main(int argc, char** argv) {
     for (int tries = 0; tries < 5000 && !service.IsRunning(); ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    if (!service.IsRunning()) {
+        service.Stop();
+        server.join();
+        return Fail("the service did not start accepting connections");
+    }
     std::printf("listening on %s\n", service.BaseAddress().c_str());
     static_cast<void>(std::fflush(stdout));
     WaitForEnd(signals, lifetime);
