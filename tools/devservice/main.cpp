@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     }
     for (const auto& [name, value] : values) {
         if (value.empty()) {
-            return Fail("missing " + name + "\n" + usage);
+            return Fail(std::string("missing ").append(name).append("\n").append(usage));
         }
     }
     std::string error;
