@@ -6,9 +6,9 @@
 #include <QTextOption>
 
 #include "ui/ControlFont.h"
-#include "ui/DialogTemplate.h"
 #include "ui/LanguageTable.h"
 #include "ui/PaintedControlAccessibility.h"
+#include "ui/Placeholder.h"
 #include "ui/QtText.h"
 
 namespace quarnel {
@@ -52,9 +52,7 @@ QuarnelContentBox::QuarnelContentBox(const LanguageTable& languages)
 QuarnelContentBox::~QuarnelContentBox() = default;
 
 void QuarnelContentBox::Create(QWidget* parent, int controlId) {
-    setParent(parent);
-    setProperty(kControlIdProperty, controlId);
-    setGeometry(parent->rect());
+    PlaceInPlaceholder(*this, parent, controlId);
     if (!fontMade_) {
         font_ = MakeArialFont(kTextPoints, parent->logicalDpiY());
         fontMade_ = true;

@@ -6,8 +6,8 @@
 
 #include "ui/ControlFont.h"
 #include "ui/DefaultText.h"
-#include "ui/DialogTemplate.h"
 #include "ui/PaintedControlAccessibility.h"
+#include "ui/Placeholder.h"
 #include "ui/QtText.h"
 
 namespace quarnel {
@@ -43,9 +43,7 @@ QuarnelInfoBox::QuarnelInfoBox() {
 QuarnelInfoBox::~QuarnelInfoBox() = default;
 
 void QuarnelInfoBox::Create(QWidget* parent, int controlId) {
-    setParent(parent);
-    setProperty(kControlIdProperty, controlId);
-    setGeometry(parent->rect());
+    PlaceInPlaceholder(*this, parent, controlId);
     if (!fontsMade_) {
         titleFont_ = MakeArialFont(kTitlePoints, parent->logicalDpiY());
         subtitleFont_ = MakeArialFont(kSubtitlePoints, parent->logicalDpiY());

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/DialogTemplate.h"
 #include "ui/PaintedControlAccessibility.h"
+#include "ui/Placeholder.h"
 
 namespace quarnel {
 namespace {
@@ -45,9 +45,7 @@ QuarnelProgressBar::QuarnelProgressBar() {
 QuarnelProgressBar::~QuarnelProgressBar() = default;
 
 void QuarnelProgressBar::Create(QWidget* parent, int controlId) {
-    setParent(parent);
-    setProperty(kControlIdProperty, controlId);
-    setGeometry(parent->rect());
+    PlaceInPlaceholder(*this, parent, controlId);
     backgroundColour_ = QColor(255, 255, 255);
     edgeColour_ = QColor(100, 208, 243);
     middleColour_ = QColor(12, 61, 153);
