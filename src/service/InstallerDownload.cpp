@@ -81,6 +81,7 @@ DownloadJob MakeDownloadJob(DownloadState& state, const WideString& url, Message
     };
     job.onFinished = [&state, &sink](const WideString& path, int32_t result) {
         state.installerPath = path;
+        state.result = result;
         sink.PostMessage(WorkerMessage::SetDownloadStatus, result, 0);
     };
     return job;

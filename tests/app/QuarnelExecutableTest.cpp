@@ -48,6 +48,7 @@ Outcome RunProgram(const std::string& program, const std::vector<std::string>& a
         ::close(pipeFds[0]);
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("QT_QPA_PLATFORM");
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& argument : arguments) {
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -220,11 +221,11 @@ TEST_F(QuarnelExecutableTest, RejectedCommandLinesWriteNothing) {
     EXPECT_EQ(EntriesIn(folder_.path()), 0U);
 }
 
-TEST_F(QuarnelExecutableTest, AWizardRunSaysThereIsNoWizardYet) {
+TEST_F(QuarnelExecutableTest, AWizardRunWithoutADisplaySaysSoAndEndsWithoutDetails) {
     const Outcome outcome = RunProgram(generic_, {}, folder_.path());
-    EXPECT_NE(outcome.status, 0);
-    EXPECT_NE(outcome.status, -1);
-    EXPECT_EQ(outcome.output, "quarnel: this build has no wizard yet\n");
+    EXPECT_EQ(outcome.status, 254);  // -2
+    EXPECT_EQ(outcome.output,
+              "quarnel: no display to show the wizard on (set DISPLAY or WAYLAND_DISPLAY)\n");
     EXPECT_EQ(EntriesIn(folder_.path()), 0U);
 }
 
