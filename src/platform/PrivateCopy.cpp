@@ -19,11 +19,8 @@ constexpr unsigned kAllSeals = F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SE
 // One step of the in-kernel copy; large enough that the call overhead does not count.
 constexpr size_t kStep = size_t{1} << 30;
 
-// A writable, unnamed file in `folder`, or -1. EOPNOTSUPP/EISDIR: the file system has none.
+// A writable, unnamed file in `folder`, or -1.
 int CreateUnnamedFile(const std::string& folder) {
-    if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) {
-        return -1;
-    }
     return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kCopyMode);
 }
 
@@ -72,16 +69,18 @@ int ReopenReadOnly(int writableFd) {
 }  // namespace
 
 bool PrivateCopy::Make(int sourceFd, const std::string& folder) {
-    if (MakeWith(Method::UnnamedFile, sourceFd, folder)) {
-        return true;
-    }
-    const bool noUnnamedFiles = errno == EOPNOTSUPP || errno == EISDIR;
-    return noUnnamedFiles && MakeWith(Method::SealedMemory, sourceFd, folder);
+    return MakeWith(Method::UnnamedFile, sourceFd, folder) ||
+           MakeWith(Method::SealedMemory, sourceFd, folder);
 }
 
 bool PrivateCopy::MakeWith(Method method, int sourceFd, const std::string& folder) {
     copy_.Reset();
     method_ = method;
+    // Before the copy exists: from now on /proc/<pid>/fd, the one way left to it, is closed to
+    // other processes of this user.
+    if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) {
+        return false;
+    }
     const bool unnamed = method == Method::UnnamedFile;
     ScopedFd writable(unnamed ? CreateUnnamedFile(folder) : CreateSealableMemory());
     if (writable.get() < 0 || !CopyContents(sourceFd, writable.get())) {

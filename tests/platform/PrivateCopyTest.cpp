@@ -87,17 +87,19 @@ TEST(PrivateCopyGuardTest, UnnamedFileClosesTheProcessToOthersAndSealedMemoryIsS
               F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL);
 }
 
-TEST(PrivateCopyGuardTest, MakeTakesSealedMemoryWhereTheFolderHasNoUnnamedFiles) {
+TEST(PrivateCopyGuardTest, MakeFallsBackToSealedMemoryWhereNoUnnamedFileCanBeMade) {
     testing::TemporaryFolder folder;
     testing::WriteFile(folder / "setup", std::string("payload"));
     ScopedFd sourceFd(OpenRegularFile(folder / "setup"));
     PrivateCopy copy;
-    ASSERT_TRUE(copy.Make(sourceFd.get(), "/proc"));  // procfs makes no unnamed files
-    EXPECT_EQ(copy.method(), Method::SealedMemory);
-    EXPECT_FALSE(copy.Make(sourceFd.get(), folder / "missing"));
-    EXPECT_EQ(copy.fd(), -1);
+    for (const std::string& place : {std::string("/proc"), folder / "missing"}) {
+        ASSERT_TRUE(copy.Make(sourceFd.get(), place)) << place;  // procfs has no unnamed files
+        EXPECT_EQ(copy.method(), Method::SealedMemory) << place;
+    }
     ASSERT_TRUE(copy.Make(sourceFd.get(), folder.path()));
     EXPECT_EQ(copy.method(), Method::UnnamedFile);
+    EXPECT_FALSE(copy.Make(-1, folder.path()));
+    EXPECT_EQ(copy.fd(), -1);
 }
 
 TEST(RegularFileTest, OpensOnlyARegularFileByItsOwnName) {
