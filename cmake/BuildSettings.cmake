@@ -27,10 +27,17 @@ set(QUARNEL_SESSION_KEY_MATERIAL "" CACHE STRING
 set(QUARNEL_DEV_CERTIFICATE_DIR "${CMAKE_BINARY_DIR}/dev-certificates")
 set(QUARNEL_TLS_CA_FILE "${QUARNEL_DEV_CERTIFICATE_DIR}/dev-ca.pem" CACHE FILEPATH
   "Absolute path of the CA bundle trusted for HTTPS; empty: the system's")
-set(QUARNEL_INSTALLER_TRUST_FILE "" CACHE FILEPATH
+# The development code-signing root is made at configure time (DevSigningMaterial.cmake).
+set(QUARNEL_DEV_INSTALLER_TRUST_FILE "${QUARNEL_DEV_CERTIFICATE_DIR}/code-signing-root.pem")
+set(QUARNEL_INSTALLER_TRUST_FILE "${QUARNEL_DEV_INSTALLER_TRUST_FILE}" CACHE FILEPATH
   "PEM certificates that installer signatures must chain to, compiled in; empty: none")
 
 find_program(QUARNEL_OPENSSL_EXECUTABLE openssl REQUIRED)
+
+if(QUARNEL_INSTALLER_TRUST_FILE STREQUAL QUARNEL_DEV_INSTALLER_TRUST_FILE)
+  include(DevSigningMaterial)
+  quarnel_generate_dev_signing_material("${QUARNEL_DEV_CERTIFICATE_DIR}" "${QUARNEL_OPENSSL_EXECUTABLE}")
+endif()
 
 set(_settings_dir "${CMAKE_BINARY_DIR}/settings")
 
