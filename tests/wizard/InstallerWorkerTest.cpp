@@ -215,6 +215,26 @@ TEST_F(InstallerWorkerTest,
     EXPECT_EQ(received.substr(received.rfind('\n') + 1), std::string("DOWNLOAD_ID=") + kSessionId);
 }
 
+// The product's own path: RunInstaller checks against the compiled-in anchors, which in a plain
+// build are the development code-signing root made at configure time.
+TEST_F(InstallerWorkerTest, ADevelopmentBuildStartsWhatItsDevelopmentCertificateSigned) {
+    const std::string dev = QUARNEL_DEV_CERTIFICATE_DIR;
+    if (::access((dev + "/code-signing.key").c_str(), R_OK) != 0) {
+        GTEST_SKIP() << "not a development build";
+    }
+    const std::string path = folder_ / "setup.run";
+    ASSERT_TRUE(signing_->WriteSignedBy(
+        path, "#!/bin/sh\nexit 7\n", {dev + "/code-signing.pem", dev + "/code-signing.key", ""}));
+    auto run = std::make_shared<InstallerRun>();
+    run->installerPath = Utf8ToWide(path);
+    run->sessionId = Utf8ToWide(kSessionId);
+    auto sink = std::make_shared<QueueSink>();
+    run->sink = sink;
+    std::thread(RunInstaller, run).join();
+    ASSERT_EQ(sink->Messages().size(), 1u);
+    EXPECT_EQ(sink->Messages()[0].wParam, 7);
+}
+
 TEST(InstallerWorkerPlainTest, EmptyPathGivesOneAndAnUnsignedFileTheVerifiersCode) {
     testing::TemporaryFolder folder;
     const std::string unsignedFile = testing::WriteShellScript(folder / "setup", "exit 0");

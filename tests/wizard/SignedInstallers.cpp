@@ -47,30 +47,49 @@ std::string SignedInstallers::TrustedRootPem() const {
     return std::string(pem.begin(), pem.end());
 }
 
+std::string SignedInstallers::SignerFile(Signer signer, const std::string& extension) const {
+    return tool_.Path(std::string(signer == Signer::Trusted ? "trusted" : "untrusted") + "-signer" +
+                      extension);
+}
+
+std::string SignedInstallers::RootFile(Signer signer) const {
+    return tool_.Path(signer == Signer::Trusted ? "trusted-root.pem" : "untrusted-root.pem");
+}
+
 // The signer's root travels in the CMS as well, so an untrusted signature has a whole chain that
 // ends in a root the verifier does not trust.
-bool SignedInstallers::Sign(const std::string& payloadPath, Signer signer,
+bool SignedInstallers::Sign(const std::string& payloadPath, const Identity& identity,
                             const std::string& signaturePath) const {
-    const bool trusted = signer == Signer::Trusted;
-    const std::string name = trusted ? "trusted-signer" : "untrusted-signer";
-    const std::string root = trusted ? "trusted-root" : "untrusted-root";
-    return tool_.Run({"cms", "-sign", "-binary", "-md", "sha256", "-nosmimecap", "-outform", "DER",
-                      "-in", payloadPath, "-signer", tool_.Path(name + ".pem"), "-inkey",
-                      tool_.Path(name + ".key"), "-certfile", tool_.Path(root + ".pem"), "-out",
-                      signaturePath});
+    std::vector<std::string> arguments = {"cms",    "-sign",       "-binary",  "-md",
+                                          "sha256", "-nosmimecap", "-outform", "DER",
+                                          "-in",    payloadPath,   "-signer",  identity.certificate,
+                                          "-inkey", identity.key,  "-out",     signaturePath};
+    if (!identity.chain.empty()) {
+        arguments.insert(arguments.end(), {"-certfile", identity.chain});
+    }
+    return tool_.Run(arguments);
+}
+
+SignedInstallers::Identity SignedInstallers::IdentityOf(Signer signer) const {
+    return {SignerFile(signer, ".pem"), SignerFile(signer, ".key"), RootFile(signer)};
 }
 
 bool SignedInstallers::SignDetached(const std::string& payloadPath,
                                     const std::string& signaturePath) const {
-    return Sign(payloadPath, Signer::Trusted, signaturePath);
+    return Sign(payloadPath, IdentityOf(Signer::Trusted), signaturePath);
 }
 
 bool SignedInstallers::WriteSigned(const std::string& path, const std::string& payload,
                                    Signer signer) const {
+    return WriteSignedBy(path, payload, IdentityOf(signer));
+}
+
+bool SignedInstallers::WriteSignedBy(const std::string& path, const std::string& payload,
+                                     const Identity& identity) const {
     const std::string payloadPath = tool_.Path("payload");
     const std::string signaturePath = tool_.Path("signature.der");
     WriteFile(payloadPath, payload);
-    if (!Sign(payloadPath, signer, signaturePath)) {
+    if (!Sign(payloadPath, identity, signaturePath)) {
         return false;
     }
     const std::vector<uint8_t> der = ReadFile(signaturePath);

@@ -13,6 +13,12 @@ namespace quarnel::testing {
 class SignedInstallers {
   public:
     enum class Signer { Trusted, Untrusted };
+    // A signer's certificate and key files, and the certificates to add to the CMS (or empty).
+    struct Identity {
+        std::string certificate;
+        std::string key;
+        std::string chain;
+    };
 
     SignedInstallers();
 
@@ -24,13 +30,19 @@ class SignedInstallers {
     // Writes `payload` signed by `signer` to `path`, owner read and write only. False on failure.
     bool WriteSigned(const std::string& path, const std::string& payload,
                      Signer signer = Signer::Trusted) const;
+    // The same with a signer made elsewhere (say, the build's development certificate).
+    bool WriteSignedBy(const std::string& path, const std::string& payload,
+                       const Identity& identity) const;
     // The detached DER signature of the file `payloadPath` by the trusted signer, written to
     // `signaturePath`; with the root, what `openssl cms -verify` needs.
     bool SignDetached(const std::string& payloadPath, const std::string& signaturePath) const;
-    std::string TrustedRootPath() const { return tool_.Path("trusted-root.pem"); }
+    std::string TrustedRootPath() const { return RootFile(Signer::Trusted); }
 
   private:
-    bool Sign(const std::string& payloadPath, Signer signer,
+    std::string SignerFile(Signer signer, const std::string& extension) const;
+    std::string RootFile(Signer signer) const;
+    Identity IdentityOf(Signer signer) const;
+    bool Sign(const std::string& payloadPath, const Identity& identity,
               const std::string& signaturePath) const;
     bool MakeRoot(const std::string& name);
     bool MakeSigner(const std::string& name, const std::string& root, const std::string& serial);
