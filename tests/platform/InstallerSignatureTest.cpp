@@ -17,55 +17,12 @@
 namespace quarnel {
 namespace {
 
-using testing::CertificateSpec;
 using testing::Identity;
+using testing::Pki;
 using testing::SignCms;
 using testing::SignedLayout;
 using testing::SignSpec;
 using testing::TemporaryFolder;
-
-constexpr long kDay = 24L * 3600;
-
-Identity Issued(const Identity& issuer, const std::string& usage = "codeSigning",
-                long notBefore = -3600, long notAfter = 30 * kDay, bool ca = false) {
-    CertificateSpec spec;
-    spec.issuer = &issuer;
-    spec.extendedUsage = usage;
-    spec.notBeforeSeconds = notBefore;
-    spec.notAfterSeconds = notAfter;
-    spec.ca = ca;
-    spec.name = ca ? "Test Intermediate CA" : "Test Code Signing";
-    return testing::MakeIdentity(spec);
-}
-
-// The certificates every case draws on, made once: keys take a while.
-struct Pki {
-    Identity root = testing::MakeRoot("Test Code Signing Root");
-    Identity otherRoot = testing::MakeRoot("Other Root");
-    Identity signer = Issued(root);
-    Identity intermediate = Issued(root, "", -3600, 3650 * kDay, true);
-    Identity underIntermediate = Issued(intermediate);
-    Identity serverIntermediate = Issued(root, "serverAuth", -3600, 3650 * kDay, true);
-    Identity underServerIntermediate = Issued(serverIntermediate);
-    Identity expired = Issued(root, "codeSigning", -10 * kDay, -kDay);
-    Identity notYetValid = Issued(root, "codeSigning", kDay, 10 * kDay);
-    Identity noUsage = Issued(root, "");
-    Identity serverUsage = Issued(root, "serverAuth");
-    Identity untrusted = Issued(otherRoot);
-    Identity selfSigned = testing::MakeIdentity(CertificateSpec());
-    Identity rsaSigner = [this] {
-        CertificateSpec spec;
-        spec.issuer = &root;
-        spec.rsa = true;
-        return testing::MakeIdentity(spec);
-    }();
-    std::string anchors = testing::PemOf(root.certificate.get());
-
-    static const Pki& Get() {
-        static const Pki pki;
-        return pki;
-    }
-};
 
 constexpr char kPayloadBytes[] = "MZ installer payload\r\n\0 with binary bytes\n";
 const std::string kPayload(kPayloadBytes, sizeof(kPayloadBytes) - 1);

@@ -79,6 +79,7 @@ inline Identity MakeRoot(const std::string& name) {
     spec.name = name;
     spec.ca = true;
     spec.extendedUsage.clear();
+    spec.notBeforeSeconds = -365L * 24 * 3600;  // older than any timestamp a test makes
     spec.notAfterSeconds = 3650L * 24 * 3600;
     return MakeIdentity(spec);
 }
@@ -98,5 +99,50 @@ inline std::string PemOf(EVP_PKEY* key) {
     const long size = BIO_get_mem_data(out.get(), &data);
     return std::string(data, static_cast<size_t>(size));
 }
+
+inline constexpr long kDay = 24L * 3600;
+
+inline Identity Issued(const Identity& issuer, const std::string& usage = "codeSigning",
+                       long notBefore = -3600, long notAfter = 30 * kDay, bool ca = false) {
+    CertificateSpec spec;
+    spec.issuer = &issuer;
+    spec.extendedUsage = usage;
+    spec.notBeforeSeconds = notBefore;
+    spec.notAfterSeconds = notAfter;
+    spec.ca = ca;
+    spec.name = ca ? "Test Intermediate CA" : "Test Code Signing";
+    return MakeIdentity(spec);
+}
+
+// The certificates the signature tests draw on, made once per test executable.
+struct Pki {
+    Identity root = MakeRoot("Test Code Signing Root");
+    Identity otherRoot = MakeRoot("Other Root");
+    Identity signer = Issued(root);
+    Identity intermediate = Issued(root, "", -365 * kDay, 3650 * kDay, true);
+    Identity underIntermediate = Issued(intermediate);
+    Identity serverIntermediate = Issued(root, "serverAuth", -3600, 3650 * kDay, true);
+    Identity underServerIntermediate = Issued(serverIntermediate);
+    Identity expired = Issued(root, "codeSigning", -10 * kDay, -kDay);
+    Identity notYetValid = Issued(root, "codeSigning", kDay, 10 * kDay);
+    Identity noUsage = Issued(root, "");
+    Identity serverUsage = Issued(root, "serverAuth");
+    Identity untrusted = Issued(otherRoot);
+    Identity selfSigned = MakeIdentity(CertificateSpec());
+    Identity rsaSigner = [this] {
+        CertificateSpec spec;
+        spec.issuer = &root;
+        spec.rsa = true;
+        return MakeIdentity(spec);
+    }();
+    Identity tsa = Issued(root, "critical,timeStamping", -3600, 3650 * kDay);
+    Identity otherTsa = Issued(otherRoot, "critical,timeStamping", -3600, 3650 * kDay);
+    std::string anchors = PemOf(root.certificate.get());
+
+    static const Pki& Get() {
+        static const Pki pki;
+        return pki;
+    }
+};
 
 }  // namespace quarnel::testing

@@ -66,4 +66,20 @@ inline std::string SignedLayout(const std::string& payload, const std::vector<ui
     return SignedLayout(payload, der, static_cast<uint32_t>(der.size()));
 }
 
+// The DER signature of a file in the signed layout, read by hand; empty when the layout does not
+// hold.
+inline std::vector<uint8_t> SignatureOfLayout(const std::vector<uint8_t>& file) {
+    if (file.size() < 33) {
+        return {};
+    }
+    size_t length = 0;
+    for (size_t i = file.size() - 33; i < file.size() - 29; ++i) {
+        length = (length << 8) | file[i];
+    }
+    if (length > file.size() - 33) {
+        return {};
+    }
+    return std::vector<uint8_t>(file.end() - 33 - static_cast<long>(length), file.end() - 33);
+}
+
 }  // namespace quarnel::testing

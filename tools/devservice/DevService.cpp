@@ -112,6 +112,9 @@ DevService::DevService(Catalog catalog, std::unique_ptr<ServiceCipher> cipher,
     });
     server_.Post("/api/v1/installer/report",
                  [this](const auto& request, auto& response) { HandleReport(request, response); });
+    server_.Post("/tsa", [this](const auto& request, auto& response) {
+        HandleTimestamp(request, response);
+    });
     server_.set_logger([](const httplib::Request& request, const httplib::Response& response) {
         static_cast<void>(std::fprintf(stderr, "devservice: %s %s -> %d\n", request.method.c_str(),
                                        request.path.c_str(), response.status));
@@ -315,6 +318,20 @@ void DevService::Serve(const std::string& body, const std::string& filePath, con
                                   [provide](size_t offset, size_t, httplib::DataSink& sink) {
                                       return provide(offset, sink);
                                   });
+}
+
+void DevService::HandleTimestamp(const httplib::Request& request, httplib::Response& response) {
+    if (!options_.timestampAuthority) {
+        return SetText(response, 404, "no time-stamping authority here");
+    }
+    if (request.get_header_value("Content-Type") != "application/timestamp-query") {
+        return SetText(response, 415, "expected application/timestamp-query");
+    }
+    const std::string reply = options_.timestampAuthority->Answer(request.body);
+    if (reply.empty()) {
+        return SetText(response, 500, "no time-stamp reply could be made");
+    }
+    response.set_content(reply, "application/timestamp-reply");
 }
 
 }  // namespace quarnel::devservice

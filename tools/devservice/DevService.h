@@ -10,6 +10,7 @@
 
 #include "Catalog.h"
 #include "ServiceCipher.h"
+#include "TimestampAuthority.h"
 
 namespace quarnel::devservice {
 
@@ -20,12 +21,16 @@ struct ServiceOptions {
     std::string reportFolder;            // where received reports are written
     std::string hostName = "127.0.0.1";  // the host in "{base}"; the service listens on 127.0.0.1
     int port = 0;                        // 0: any free port
+    // Answers POST /tsa when set; without it /tsa answers 404.
+    std::shared_ptr<TimestampAuthority> timestampAuthority;
 };
 
 // The development stand-in of the installer-information service: HTTPS on 127.0.0.1 only. It
 // answers the product information request from the catalog, serves installer files and a
 // closing page, and decrypts each status report into the report folder as <session id>.xml,
-// adding one line per upload to uploads.log (the session id and a fingerprint of its key).
+// adding one line per upload to uploads.log (the session id and a fingerprint of its key). With a
+// time-stamping authority, POST /tsa answers an RFC 3161 query (application/timestamp-query) with
+// its reply (application/timestamp-reply).
 // Faults of the catalog are injected per entry. Bind, then Run on one thread; Stop from another.
 class DevService {
   public:
@@ -45,6 +50,7 @@ class DevService {
     void HandleInformation(const httplib::Request& request, httplib::Response& response);
     void HandleInstaller(const httplib::Request& request, httplib::Response& response);
     void HandleReport(const httplib::Request& request, httplib::Response& response);
+    void HandleTimestamp(const httplib::Request& request, httplib::Response& response);
     // Serves `body` (or the file at `filePath` when that is set) with `fault` applied.
     void Serve(const std::string& body, const std::string& filePath, const Fault& fault,
                httplib::Response& response);

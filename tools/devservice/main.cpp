@@ -2,11 +2,12 @@
 //
 //   quarnel-devservice --catalog FILE --installers DIR --reports DIR --private-key FILE
 //                      --certificate PEM --certificate-key PEM [--port N] [--host NAME]
-//                      [--lifetime SECONDS]
+//                      [--lifetime SECONDS] [--tsa-certificate PEM --tsa-key PEM]
 //
 // Listens on 127.0.0.1 only and prints "listening on https://HOST:PORT" once it accepts
-// connections. It ends on SIGINT or SIGTERM, or by itself after --lifetime seconds (0: never).
-// Exit codes: 0 after a stop, 2 for a bad command line, catalog, key or certificate.
+// connections. With a TSA certificate (timeStamping usage) and its key, POST /tsa is an RFC 3161
+// time-stamping authority. It ends on SIGINT or SIGTERM, or by itself after --lifetime seconds (0:
+// never). Exit codes: 0 after a stop, 2 for a bad command line, catalog, key or certificate.
 
 #include <signal.h>
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -66,21 +68,23 @@ void WaitForEnd(const sigset_t& signals, int lifetime) {
 
 int main(int argc, char** argv) {
     std::map<std::string, std::string> values = {
-        {"--catalog", ""},     {"--installers", ""},    {"--reports", ""},
-        {"--private-key", ""}, {"--certificate", ""},   {"--certificate-key", ""},
-        {"--port", "0"},       {"--host", "127.0.0.1"}, {"--lifetime", "0"}};
+        {"--catalog", ""},         {"--installers", ""},    {"--reports", ""},
+        {"--private-key", ""},     {"--certificate", ""},   {"--certificate-key", ""},
+        {"--port", "0"},           {"--host", "127.0.0.1"}, {"--lifetime", "0"},
+        {"--tsa-certificate", ""}, {"--tsa-key", ""}};
+    const std::set<std::string> optional = {"--tsa-certificate", "--tsa-key"};
     ServiceOptions options;
     int lifetime = 0;
     const std::string usage =
         "usage: quarnel-devservice --catalog FILE --installers DIR --reports DIR "
         "--private-key FILE --certificate PEM --certificate-key PEM [--port N] [--host NAME] "
-        "[--lifetime SECONDS]";
+        "[--lifetime SECONDS] [--tsa-certificate PEM --tsa-key PEM]";
     if (!ReadArguments(argc, argv, values) || !ToNumber(values["--port"], options.port) ||
         options.port > 65535 || !ToNumber(values["--lifetime"], lifetime)) {
         return Fail(usage);
     }
     for (const auto& [name, value] : values) {
-        if (value.empty()) {
+        if (value.empty() && optional.count(name) == 0) {
             return Fail(std::string("missing ").append(name).append("\n").append(usage));
         }
     }
@@ -95,6 +99,13 @@ int main(int argc, char** argv) {
     options.installerFolder = values["--installers"];
     options.reportFolder = values["--reports"];
     options.hostName = values["--host"];
+    if (!values["--tsa-certificate"].empty() || !values["--tsa-key"].empty()) {
+        options.timestampAuthority = quarnel::devservice::TimestampAuthority::Load(
+            values["--tsa-certificate"], values["--tsa-key"], error);
+        if (!options.timestampAuthority) {
+            return Fail(error);
+        }
+    }
 
     // Signals are taken by the waiting loop below, so every thread made after this blocks them.
     sigset_t signals;
