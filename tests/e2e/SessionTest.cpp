@@ -209,9 +209,9 @@ TEST_F(SessionTest, InstallerOutcomes) {
         const char* page;
         bool runs;
     } cases[] = {
-        {"OK", 0, "State=\"Ok\" ErrorCode=\"0\"", "Ok", true},
+        {"OK", 0, "State=\"Ok\"/>", "Ok", true},
         {"SEVEN", 0, "State=\"Failed\" ErrorCode=\"7\"", "AlreadyInstalled", true},
-        {"THREE", 1, "State=\"Cancelled\" ErrorCode=\"3\"", "Cancelled", true},
+        {"THREE", 1, "State=\"Cancelled\"/>", "Cancelled", true},
         {"FORTYTWO", kInstallationFailed, "State=\"Failed\" ErrorCode=\"42\"", "Failed", true},
         {"KILLED", kInstallationFailed, "State=\"Failed\" ErrorCode=\"-1\"", "Failed", true},
         {"UNSIGNED", kInstallationFailed, "ErrorCode=\"-2146762496\"", "Failed", false},
