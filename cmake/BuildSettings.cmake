@@ -23,14 +23,16 @@ set(QUARNEL_SESSION_KEY_PAIR_FILE "" CACHE FILEPATH
   "File with the Base64 text of the service's RSA private-key blob (MSBLOB); empty: generated")
 set(QUARNEL_SESSION_KEY_MATERIAL "" CACHE STRING
   "32 lower-case hexadecimal characters shared with the service; empty: generated")
-# The development CA is made by tools/ at build time; set the variable empty for the system's store.
+# The development certificates are made at configure time, as their CA is compiled in; set the
+# variable empty for the system's store.
 set(QUARNEL_DEV_CERTIFICATE_DIR "${CMAKE_BINARY_DIR}/dev-certificates")
 set(QUARNEL_TLS_CA_FILE "${QUARNEL_DEV_CERTIFICATE_DIR}/dev-ca.pem" CACHE FILEPATH
-  "Absolute path of the CA bundle trusted for HTTPS; empty: the system's")
+  "PEM CA certificates trusted for HTTPS, compiled in as the only trust store; empty: the system's")
 set(QUARNEL_INSTALLER_TRUST_FILE "" CACHE FILEPATH
   "PEM certificates that installer signatures must chain to, compiled in; empty: none")
 
 find_program(QUARNEL_OPENSSL_EXECUTABLE openssl REQUIRED)
+quarnel_generate_dev_certificates("${QUARNEL_DEV_CERTIFICATE_DIR}" "${QUARNEL_OPENSSL_EXECUTABLE}")
 
 set(_settings_dir "${CMAKE_BINARY_DIR}/settings")
 
@@ -57,9 +59,11 @@ endif()
 
 # Editing a settings file configures again.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QUARNEL_SESSION_KEY_PAIR_PATH}")
-if(NOT QUARNEL_INSTALLER_TRUST_FILE STREQUAL "")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QUARNEL_INSTALLER_TRUST_FILE}")
-endif()
+foreach(_file IN ITEMS "${QUARNEL_TLS_CA_FILE}" "${QUARNEL_INSTALLER_TRUST_FILE}")
+  if(NOT _file STREQUAL "")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_file}")
+  endif()
+endforeach()
 
 quarnel_write_build_settings("${_settings_dir}/BuildSettings.cpp"
   BASE_ADDRESS "${QUARNEL_SERVICE_BASE_ADDRESS_VALUE}"

@@ -46,6 +46,22 @@ function(quarnel_generate_dev_key_pair path bits openssl)
   file(RENAME "${path}.partial" "${path}")
 endfunction()
 
+# Makes the development certificates (tools/make-dev-certificates.sh) in `folder` unless its CA is
+# there already: the development CA, a server certificate from it, and a second CA with a server
+# certificate of its own for tests of a refused peer.
+function(quarnel_generate_dev_certificates folder openssl)
+  if(EXISTS "${folder}/dev-ca.pem")
+    return()
+  endif()
+  execute_process(
+    COMMAND sh "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../tools/make-dev-certificates.sh" "${folder}"
+            "${openssl}"
+    RESULT_VARIABLE result ERROR_VARIABLE errors)
+  if(NOT result STREQUAL "0")
+    message(FATAL_ERROR "Making the development certificates failed (${result}):\n${errors}")
+  endif()
+endfunction()
+
 # Writes 32 random lower-case hexadecimal characters to `path`, readable by the owner only. An
 # existing file is kept.
 function(quarnel_generate_dev_key_material path openssl)
@@ -107,6 +123,25 @@ function(_quarnel_byte_initializer out path)
   set(${out} "${bytes}0" PARENT_SCOPE)
 endfunction()
 
+# The PEM certificates in the file at `path` as a C++ initializer list ending in a zero byte; only
+# the zero byte when `path` is empty. Stops naming `setting` when the file is missing or holds no
+# PEM certificate.
+function(_quarnel_pem_initializer out setting path)
+  if("${path}" STREQUAL "")
+    set(${out} 0 PARENT_SCOPE)
+    return()
+  endif()
+  if(NOT EXISTS "${path}" OR IS_DIRECTORY "${path}")
+    message(FATAL_ERROR "${setting}: no such file: ${path}")
+  endif()
+  file(STRINGS "${path}" certificates REGEX "^-----BEGIN CERTIFICATE-----")
+  if(certificates STREQUAL "")
+    message(FATAL_ERROR "${setting}: ${path} holds no PEM certificate")
+  endif()
+  _quarnel_byte_initializer(bytes "${path}")
+  set(${out} "${bytes}" PARENT_SCOPE)
+endfunction()
+
 # Checks every setting and writes the source that defines the constants of settings/BuildSettings.h.
 function(quarnel_write_build_settings output)
   cmake_parse_arguments(ARG ""
@@ -131,23 +166,8 @@ function(quarnel_write_build_settings output)
   endif()
   set(QUARNEL_GEN_SESSION_KEY_MATERIAL "${ARG_KEY_MATERIAL}")
 
-  if(NOT "${ARG_TLS_CA_FILE}" STREQUAL "" AND NOT IS_ABSOLUTE "${ARG_TLS_CA_FILE}")
-    message(FATAL_ERROR "QUARNEL_TLS_CA_FILE: expected an absolute path, got '${ARG_TLS_CA_FILE}'")
-  endif()
-  _quarnel_string_literal(QUARNEL_GEN_TLS_CA_FILE QUARNEL_TLS_CA_FILE "${ARG_TLS_CA_FILE}")
-
-  set(QUARNEL_GEN_TRUST_ANCHORS 0)
-  if(NOT "${ARG_TRUST_FILE}" STREQUAL "")
-    if(NOT EXISTS "${ARG_TRUST_FILE}")
-      message(FATAL_ERROR "QUARNEL_INSTALLER_TRUST_FILE: no such file: ${ARG_TRUST_FILE}")
-    endif()
-    file(STRINGS "${ARG_TRUST_FILE}" certificates REGEX "^-----BEGIN CERTIFICATE-----")
-    if(certificates STREQUAL "")
-      message(FATAL_ERROR
-        "QUARNEL_INSTALLER_TRUST_FILE: ${ARG_TRUST_FILE} holds no PEM certificate")
-    endif()
-    _quarnel_byte_initializer(QUARNEL_GEN_TRUST_ANCHORS "${ARG_TRUST_FILE}")
-  endif()
+  _quarnel_pem_initializer(QUARNEL_GEN_TLS_CA_CERTIFICATES QUARNEL_TLS_CA_FILE "${ARG_TLS_CA_FILE}")
+  _quarnel_pem_initializer(QUARNEL_GEN_TRUST_ANCHORS QUARNEL_INSTALLER_TRUST_FILE "${ARG_TRUST_FILE}")
 
   configure_file("${_QUARNEL_SETTINGS_TEMPLATE}" "${output}" @ONLY)
 endfunction()

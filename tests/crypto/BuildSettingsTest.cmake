@@ -33,7 +33,7 @@ endfunction()
 
 set(vendor_args
   BASE_ADDRESS "https://updates.vendor.test:4443/installers"
-  KEY_MATERIAL "00112233445566778899aabbccddeeff" TLS_CA_FILE "/etc/vendor/ca.pem"
+  KEY_MATERIAL "00112233445566778899aabbccddeeff" TLS_CA_FILE "${WORK_DIR}/root.pem"
   TRUST_FILE "${WORK_DIR}/root.pem" OPENSSL "${OPENSSL}")
 file(READ "${WORK_DIR}/root.pem" root_hex HEX)
 string(SUBSTRING "${root_hex}" 0 4 first_bytes)
@@ -45,7 +45,7 @@ foreach(file vendor-key.txt vendor-key-folded.txt)
     "ServiceBaseAddress[] = u\"https://updates.vendor.test:4443/installers\";" "${file}")
   expect_contains("${generated}"
     "SessionKeyMaterial[] = \"00112233445566778899aabbccddeeff\";" "${file}")
-  expect_contains("${generated}" "TlsCaFile[] = \"/etc/vendor/ca.pem\";" "${file}")
+  expect_contains("${generated}" "TlsCaCertificates[] = {'\\x2d','\\x2d'," "${file}")
   check("first_bytes STREQUAL 2d2d" "the trust file is PEM")
   expect_contains("${generated}" "InstallerTrustAnchors[] = {'\\x2d','\\x2d'," "${file}")
   expect_contains("${generated}" "'\\x0a',0};" "${file}")
@@ -71,7 +71,8 @@ set(cases
   "QUARNEL_SESSION_KEY_PAIR_FILE|-DKEY_PAIR_FILE=${WORK_DIR}/missing.txt"
   "QUARNEL_SESSION_KEY_PAIR_FILE|-DKEY_PAIR_FILE=${WORK_DIR}/garbage.txt"
   "QUARNEL_SESSION_KEY_PAIR_FILE|-DKEY_PAIR_FILE=${WORK_DIR}/root.pem"
-  "QUARNEL_TLS_CA_FILE|-DTLS_CA_FILE=relative/ca.pem"
+  "QUARNEL_TLS_CA_FILE|-DTLS_CA_FILE=${WORK_DIR}/missing-ca.pem"
+  "QUARNEL_TLS_CA_FILE|-DTLS_CA_FILE=${key_file}"
   "QUARNEL_INSTALLER_TRUST_FILE|-DTRUST_FILE=${key_file}")
 file(WRITE "${WORK_DIR}/garbage.txt" "AAAABBBBCCCC\n")
 set(good -DOUTPUT=${WORK_DIR}/bad.cpp -DBASE_ADDRESS=https://updates.vendor.test
