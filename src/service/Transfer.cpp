@@ -12,6 +12,7 @@ void RestrictToVerifiedHttps(CURL* handle) {
 
 void RestrictToVerifiedHttps(CURL* handle, const char* caCertificates) {
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     if (caCertificates[0] == '\0') {
         return;
     }

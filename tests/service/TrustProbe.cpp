@@ -1,5 +1,5 @@
 // Fetches one address through the program's transfer restrictions and exits with libcurl's result
-// code. Used by TrustStoreTest inside a private mount namespace, where the system's certificate
+// code. Used by TransferTest, also inside a private mount namespace, where the system's certificate
 // folder has been replaced.
 //   trust_probe <https address> [<PEM CA file>]    (no file: the system's store)
 
@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     }
     curl_easy_setopt(handle, CURLOPT_URL, argv[1]);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Discard);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, 20L);
     quarnel::RestrictToVerifiedHttps(handle, certificates.c_str());
     const CURLcode result = curl_easy_perform(handle);
     curl_easy_cleanup(handle);
