@@ -54,7 +54,7 @@ TEST(DevServiceCatalogTest, BadCatalogsNameTheLineAndTheFault) {
         {"[entry]\n\ninfo-fault = delay soon\n", "line 3: unknown fault \"delay soon\""},
         {"[entry]\ndownload-fault = status 99 x\n", "line 2: unknown fault \"status 99 x\""},
         {"[entry]\nanswer = loud\n",
-         "line 2: answer must be encrypted, plain, empty, short or "
+         "line 2: answer must be encrypted, split, plain, empty, short or "
          "trailing"},
         {"[entry]\nplatform = p\n[entry]\n", "line 1: entry lacks language"},
     };

@@ -29,11 +29,10 @@ bool ParseNumber(const std::string& text, size_t& number) {
 }
 
 std::optional<AnswerKind> ParseAnswer(const std::string& text) {
-    static const std::map<std::string, AnswerKind> kinds = {{"encrypted", AnswerKind::Encrypted},
-                                                            {"plain", AnswerKind::Plain},
-                                                            {"empty", AnswerKind::Empty},
-                                                            {"short", AnswerKind::Short},
-                                                            {"trailing", AnswerKind::Trailing}};
+    static const std::map<std::string, AnswerKind> kinds = {
+        {"encrypted", AnswerKind::Encrypted}, {"split", AnswerKind::Split},
+        {"plain", AnswerKind::Plain},         {"empty", AnswerKind::Empty},
+        {"short", AnswerKind::Short},         {"trailing", AnswerKind::Trailing}};
     const auto found = kinds.find(text);
     return found == kinds.end() ? std::nullopt : std::optional<AnswerKind>(found->second);
 }
@@ -56,7 +55,7 @@ bool SetField(CatalogEntry& entry, const std::string& key, const std::string& va
     }
     if (key == "answer") {
         const auto answer = ParseAnswer(value);
-        problem = "answer must be encrypted, plain, empty, short or trailing";
+        problem = "answer must be encrypted, split, plain, empty, short or trailing";
         entry.answer = answer.value_or(entry.answer);
         return answer.has_value();
     }
