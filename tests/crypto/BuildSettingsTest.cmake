@@ -90,4 +90,30 @@ foreach(case IN LISTS cases)
   string(FIND "${errors}" "${setting}" named)
   check("NOT named EQUAL -1" "${bad} reported as ${setting}: ${errors}")
 endforeach()
+# A vendor build gets no development value: unset values and files from the build folder stop it
+# naming the setting; an unset TLS CA is the system's store.
+set(vendor -DVENDOR_BUILD_DIR=${WORK_DIR}/build -DTRUST_FILE=${WORK_DIR}/root.pem)
+file(MAKE_DIRECTORY "${WORK_DIR}/build")
+file(COPY_FILE "${WORK_DIR}/root.pem" "${WORK_DIR}/build/dev-ca.pem")
+execute_process(COMMAND "${CMAKE_COMMAND}" ${good} ${vendor} -P "${GENERATOR_SCRIPT}"
+  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+check("result EQUAL 0" "a complete vendor build: ${output}")
+expect_contains("${output}" "QUARNEL_TLS_CA_FILE is empty: HTTPS trusts the system's" "vendor")
+set(vendor_cases
+  "QUARNEL_SESSION_KEY_PAIR_FILE|-DKEY_PAIR_FILE="
+  "QUARNEL_SESSION_KEY_MATERIAL|-DKEY_MATERIAL="
+  "QUARNEL_INSTALLER_TRUST_FILE|-DTRUST_FILE="
+  "QUARNEL_INSTALLER_TRUST_FILE|-DTRUST_FILE=${WORK_DIR}/build/dev-ca.pem"
+  "QUARNEL_TLS_CA_FILE|-DTLS_CA_FILE=${WORK_DIR}/build/dev-ca.pem")
+foreach(case IN LISTS vendor_cases)
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 setting)
+  list(GET case 1 bad)
+  execute_process(COMMAND "${CMAKE_COMMAND}" ${good} ${vendor} "${bad}" -P "${GENERATOR_SCRIPT}"
+    RESULT_VARIABLE result ERROR_VARIABLE errors OUTPUT_QUIET)
+  check("NOT result EQUAL 0" "vendor build with ${bad} refused")
+  string(FIND "${errors}" "${setting}" named)
+  check("NOT named EQUAL -1" "vendor build with ${bad} reported as ${setting}: ${errors}")
+endforeach()
+
 message(STATUS "build settings: all checks passed")
