@@ -27,7 +27,9 @@ inline WideString Utf8ToWide(const std::string& text) {
 
 // Converts `text`, up to its first zero code unit, to the character set named `charset` (an iconv
 // name such as "ISO-8859-1", or kUtf8). A character the set lacks becomes a similar one where a
-// transliteration exists, otherwise "?". An unknown set gives an empty result.
+// transliteration exists, otherwise "?" (also when it would transliterate to nothing, so no
+// character vanishes). A stateful set's text ends in its initial shift state. An unknown set gives
+// an empty result.
 std::string WideToNarrow(const WideString& text, const char* charset);
 
 // WideToNarrow to the character set of the process locale (nl_langinfo(CODESET)).

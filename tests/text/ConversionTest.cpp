@@ -53,6 +53,11 @@ TEST(ConversionTest, NarrowTargets) {
         {u"a\u65E5b\U0001F600c", "ASCII", "a?b?c"},
         // Unpaired surrogates become "?" and take nothing else with them.
         {std::u16string{u'a', 0xD800, u'b', 0xDC00, u'c', 0xD800}, "ASCII", "a?b?c?"},
+        // Characters that transliterate to nothing still leave their mark.
+        {u"a\u200Bb\uFEFFc\uFE00d", "ISO-8859-1", "a?b?c?d"},
+        // A stateful set returns to its initial state at the end.
+        {u"a\u65E5", "ISO-2022-JP", "a\x1B$BF|\x1B(B"},
+        {u"\u65E5?\uFFFE", "ISO-2022-JP", "\x1B$BF|\x1B(B??"},
         {std::u16string(u"ab\0cd", 5), "ISO-8859-1", "ab"},
         {std::u16string(u"ab\0cd", 5), kUtf8, "ab"},
         {u"text", "NO-SUCH-CHARSET", ""},
