@@ -20,8 +20,9 @@ std::string Trimmed(const std::string& text) {
 }
 
 bool ParseNumber(const std::string& text, size_t& number) {
-    if (text.empty() || text.size() > 12 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(c) != 0; })) {
+    if (text.empty() || text.size() > 12 || !std::all_of(text.begin(), text.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c)) != 0;
+        })) {
         return false;
     }
     number = std::stoull(text);

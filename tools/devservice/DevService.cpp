@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -222,7 +223,10 @@ void DevService::ServeInTwoChunks(const std::string& first, const std::string& s
 }
 
 void DevService::HandleInstaller(const httplib::Request& request, httplib::Response& response) {
-    const CatalogEntry* entry = catalog_.At(std::stoul(request.matches[1].str()));
+    const std::string digits = request.matches[1].str();
+    size_t number = 0;
+    const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    const CatalogEntry* entry = parsed.ec == std::errc() ? catalog_.At(number) : nullptr;
     if (entry == nullptr || entry->installer != request.matches[2].str()) {
         return SetText(response, 404, "no such installer");
     }
