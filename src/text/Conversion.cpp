@@ -81,8 +81,19 @@ bool IsLowSurrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-// Unpaired surrogates are encoded as U+FFFD, as a well-formed UTF-8 encoder must.
-std::string EncodeUtf8(std::u16string_view text) {
+// How invalid input is treated: replaced by U+FFFD, or kept as an escaped byte (U+DC80 to U+DCFF
+// stand for the bytes 0x80 to 0xFF).
+enum class Invalid { Replace, Escape };
+
+constexpr char16_t kEscapedByteBase = 0xDC00;
+
+bool IsEscapedByte(char16_t unit) {
+    return unit >= kEscapedByteBase + 0x80 && unit <= kEscapedByteBase + 0xFF;
+}
+
+// Unpaired surrogates are encoded as U+FFFD, as a well-formed UTF-8 encoder must; with
+// Invalid::Escape an escaped byte is written as that byte.
+std::string EncodeUtf8(std::u16string_view text, Invalid invalid) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -90,6 +101,9 @@ std::string EncodeUtf8(std::u16string_view text) {
         if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
             codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
+        } else if (invalid == Invalid::Escape && IsEscapedByte(text[i])) {
+            out.push_back(static_cast<char>(text[i] - kEscapedByteBase));
+            continue;
         } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
             codePoint = kReplacement;
         }
@@ -157,9 +171,9 @@ std::string EncodeWithIconv(std::u16string_view text, const char* charset) {
     return out;
 }
 
-}  // namespace
-
-WideString Utf8ToWide(const uint8_t* bytes, size_t count) {
+// Decodes `count` UTF-8 bytes up to the first zero byte. Each maximal invalid subsequence becomes
+// U+FFFD, or with Invalid::Escape each of its bytes becomes an escaped byte.
+WideString DecodeUtf8(const uint8_t* bytes, size_t count, Invalid invalid) {
     WideString text;
     if (bytes == nullptr) {
         return text;
@@ -191,10 +205,24 @@ WideString Utf8ToWide(const uint8_t* bytes, size_t count) {
                 ++taken;
             }
         }
-        AppendCodePoint(text, taken == length ? codePoint : kReplacement);
+        if (taken == length) {
+            AppendCodePoint(text, codePoint);
+        } else if (invalid == Invalid::Escape) {
+            for (int k = 0; k < taken; ++k) {
+                text.push_back(static_cast<char16_t>(kEscapedByteBase + bytes[i + k]));
+            }
+        } else {
+            AppendCodePoint(text, kReplacement);
+        }
         i += static_cast<size_t>(taken);
     }
     return text;
+}
+
+}  // namespace
+
+WideString Utf8ToWide(const uint8_t* bytes, size_t count) {
+    return DecodeUtf8(bytes, count, Invalid::Replace);
 }
 
 WideString Utf8ToWide(const char* text) {
@@ -209,11 +237,29 @@ std::string WideToNarrow(const WideString& text, const char* charset) {
     if (charset == nullptr) {
         return {};
     }
-    return NamesUtf8(charset) ? EncodeUtf8(view) : EncodeWithIconv(view, charset);
+    return NamesUtf8(charset) ? EncodeUtf8(view, Invalid::Replace) : EncodeWithIconv(view, charset);
 }
 
 std::string WideToAnsi(const WideString& text) {
     return WideToNarrow(text, nl_langinfo(CODESET));
+}
+
+}  // namespace quarnel
+
+namespace quarnel {
+
+WideString SystemBytesToWide(const std::string& bytes) {
+    return DecodeUtf8(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                      Invalid::Escape);
+}
+
+WideString SystemBytesToWide(const char* bytes) {
+    return bytes == nullptr ? WideString() : SystemBytesToWide(std::string(bytes));
+}
+
+std::string WideToSystemBytes(const WideString& text) {
+    return EncodeUtf8(std::u16string_view(text.data(), std::min(text.find(u'\0'), text.size())),
+                      Invalid::Escape);
 }
 
 }  // namespace quarnel

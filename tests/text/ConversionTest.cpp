@@ -67,6 +67,34 @@ TEST(ConversionTest, NarrowTargets) {
     }
 }
 
+TEST(ConversionTest, SystemBytesRoundTripByteForByte) {
+    const struct {
+        std::string bytes;
+        std::u16string text;
+    } cases[] = {
+        {"caf\xC3\xA9 \xE6\x97\xA5", u"caf\u00E9 \u65E5"},  // valid UTF-8 as Utf8ToWide reads it
+        {"caf\xE9", u"caf\xDCE9"},                          // Latin-1
+        {"\xC3", u"\xDCC3"},                                // cut short at the end
+        {"\xE6\x97x", u"\xDCE6\xDC97x"},                    // cut short before a character
+        {"\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80\xFF",        // overlong, surrogate, too large
+         u"\xDCC0\xDCAF\xDCED\xDCA0\xDC80\xDCF4\xDC90\xDC80\xDC80\xDCFF"},
+        {"\xED\xB3\xA9", u"\xDCED\xDCB3\xDCA9"},  // the UTF-8 form of U+DCE9 itself
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SystemBytesToWide(c.bytes), c.text) << c.bytes;
+        EXPECT_EQ(WideToSystemBytes(SystemBytesToWide(c.bytes)), c.bytes) << c.bytes;
+    }
+    EXPECT_EQ(SystemBytesToWide("caf\xC3\xA9"), Utf8ToWide("caf\xC3\xA9"));
+    // Surrogates that stand for no byte are written as U+FFFD.
+    EXPECT_EQ(WideToSystemBytes(std::u16string{u'a', 0xDC41, 0xD800, u'b'}),
+              "a\xEF\xBF\xBD\xEF\xBF\xBD"
+              "b");
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string one(1, static_cast<char>(byte));
+        EXPECT_EQ(WideToSystemBytes(SystemBytesToWide(one)), byte == 0 ? "" : one) << byte;
+    }
+}
+
 TEST(ConversionTest, AnsiFollowsTheProcessLocale) {
     // The tests run in the C locale unless told otherwise: its set is ASCII.
     EXPECT_EQ(WideToAnsi(u"key=\u65E5"), "key=?");
