@@ -139,6 +139,19 @@ TEST_F(QuarnelDlgTest, EmbeddedCodeSetsCaptionButtonsAndSelector) {
     }
 }
 
+TEST_F(QuarnelDlgTest, EveryClosingNoteFitsTheMessageAreaAt96Dpi) {
+    for (const char16_t* code : {u"en", u"de", u"es", u"fr", u"ja"}) {
+        TestDialog dialog(code);
+        dialog.OnInitDialog();
+        ASSERT_EQ(dialog.logicalDpiY(), 96);
+        for (int id : {TextId::kClosingNoteWithTerm, TextId::kClosingNoteWithoutTerm}) {
+            dialog.ContentBox().SetTextId(id);
+            EXPECT_TRUE(dialog.ContentBox().Fits(dialog.ContentBox().Text()))
+                << ToQString(code).toStdString() << " " << id;
+        }
+    }
+}
+
 TEST_F(QuarnelDlgTest, FrenchDialogForAnEnglishUserShowsEnglishBanner) {
     TestDialog dialog(u"fr");
     dialog.SetUpWindow();
