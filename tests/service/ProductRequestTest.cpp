@@ -202,13 +202,14 @@ TEST_F(ProductRequestTest, FourLinesFillTheDetailsAndThePlatformIsLowerCased) {
     EXPECT_EQ(details.reportUrl, base + u"/api/v1/installer/report");
 }
 
-TEST_F(ProductRequestTest, ShortAnswerKeepsTheLinesItHas) {
+// A rejected answer gives the session nothing: no display name for the report, no closing page.
+TEST_F(ProductRequestTest, ShortAnswerIsRejectedWhole) {
     ProductDetails details;
     Fill(details, u"AB::C", u"short");
     Run(details, service_->Base16());
-    EXPECT_EQ(details.uiName, u"Three Lines");
-    EXPECT_FALSE(details.downloadUrl.IsEmpty());
-    EXPECT_FALSE(details.resultPageUrl.IsEmpty());
+    EXPECT_TRUE(details.uiName.IsEmpty());
+    EXPECT_TRUE(details.downloadUrl.IsEmpty());
+    EXPECT_TRUE(details.resultPageUrl.IsEmpty());
     EXPECT_TRUE(details.reportUrl.IsEmpty());
 }
 

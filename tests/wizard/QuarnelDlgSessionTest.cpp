@@ -239,8 +239,7 @@ TEST_F(QuarnelDlgSessionTest, AShortAnswerShows1026AndCancelKeepsMinusTwo) {
     });
     EXPECT_EQ(outcome.exitCode, -2);
     EXPECT_EQ(outcome.report, "");
-    // Three lines arrived, the page address among them.
-    EXPECT_EQ(outcome.page, Page(outcome, "Cancelled"));
+    EXPECT_EQ(outcome.page, "") << "a rejected answer's page address is not used";
 }
 
 TEST_F(QuarnelDlgSessionTest, ADownloadCutShortFailsWithMinusThreeAndNoReport) {
