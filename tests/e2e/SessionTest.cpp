@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "../service/DevServiceProcess.h"
+#include "AccessibilityBus.h"
 #include "ProcessRunner.h"
 #include "SigningFixture.h"
 #include "VirtualDisplay.h"
@@ -29,6 +31,7 @@ namespace quarnel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::AccessibilityBus;
 using testing::DevServiceProcess;
 using testing::EnvironmentWith;
 using testing::ReadFile;
@@ -103,11 +106,20 @@ class SessionTest : public ::testing::Test {
         return target;
     }
 
+    // The session's environment: the test's own, made private, with `extra_` applied last.
     std::vector<std::string> SessionEnvironment() const {
-        return EnvironmentWith({"DISPLAY=" + display_->Name(), "HOME=" + Home().string(),
-                                "PATH=" + (folder_.Path() / "bin").string() + ":/usr/bin:/bin",
-                                "LC_ALL=C.UTF-8", "QT_QPA_PLATFORM", "XAUTHORITY",
-                                "WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"});
+        std::vector<std::string> changes = {
+            "DISPLAY=" + display_->Name(),
+            "HOME=" + Home().string(),
+            "PATH=" + (folder_.Path() / "bin").string() + ":/usr/bin:/bin",
+            "LC_ALL=C.UTF-8",
+            "QT_QPA_PLATFORM",
+            "XAUTHORITY",
+            "WAYLAND_DISPLAY",
+            "XDG_CONFIG_HOME",
+            "XDG_RUNTIME_DIR"};
+        changes.insert(changes.end(), extra_.begin(), extra_.end());
+        return EnvironmentWith(changes);
     }
 
     // Runs `program` (with `prefix` before it, such as a namespace wrapper) while `act` performs
@@ -190,6 +202,7 @@ class SessionTest : public ::testing::Test {
     static testing::SigningFixture* signing_;
     TemporaryFolder folder_;
     std::unique_ptr<DevServiceProcess> service_;
+    std::vector<std::string> extra_;  // environment changes for the sessions a case runs
 };
 
 VirtualDisplay* SessionTest::display_ = nullptr;
@@ -336,6 +349,54 @@ TEST_F(SessionTest, CancelDuringTheDownloadReportsTheStop) {
         EXPECT_FALSE(Has(outcome.report, "<Install"));
         EXPECT_EQ(outcome.page, Page(outcome, "Cancelled", "SLOW"));
     }
+}
+
+// What a screen reader announces during a throttled download, read through AT-SPI from the real
+// window; its press on Cancel then ends the session as the user's click does.
+TEST_F(SessionTest, AScreenReaderReadsTheDownloadAndCancelsIt) {
+    const AccessibilityBus bus(display_->Name());
+    if (bus.Address().empty()) {
+        // scripts/setup installs what is missing; only a machine without root may lack it.
+        ASSERT_NE(::geteuid(), 0u) << bus.Problem();
+        GTEST_SKIP() << "no accessibility bus (run scripts/setup as root): " << bus.Problem();
+    }
+    StartService();
+    extra_ = {"DBUS_SESSION_BUS_ADDRESS=" + bus.Address(), "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"};
+    int readerStatus = -1;
+    std::string readings;
+    const Outcome outcome = Run(Stamp("SLOW::STD"), [&](pid_t pid) {
+        std::vector<std::string> environment = EnvironmentWith(bus.Environment());
+        readerStatus =
+            RunProcess({AccessibilityBus::kPython, QUARNEL_ACCESSIBILITY_READER, "--title",
+                        kWindowTitle, "--samples", "3", "--interval", "2.5", "--press", "Cancel"},
+                       environment, 90, &readings);
+        if (readerStatus != 0) {
+            ::kill(pid, SIGTERM);
+        }
+    });
+    ASSERT_EQ(readerStatus, 0) << readings;
+    // sample, value, banner title, banner subtitle, window showing
+    const std::regex sample("sample\t([0-9.]+)\t([^\t]*)\tSLOW Tools\t1\n");
+    std::vector<double> values;
+    for (std::sregex_iterator it(readings.begin(), readings.end(), sample), end; it != end; ++it) {
+        const double value = std::stod((*it)[1]);
+        const std::string title = (*it)[2];
+        EXPECT_TRUE(title == "Download started..." || title == "Downloading...") << title;
+        // The banner changes before the bar passes 5 %, and the value was read first.
+        if (value > 5) {
+            EXPECT_EQ(title, "Downloading...");
+        }
+        EXPECT_GE(value, 0);
+        EXPECT_LE(value, 100);
+        values.push_back(value);
+    }
+    ASSERT_EQ(values.size(), 3u) << readings;
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << readings;
+    EXPECT_LT(values.front(), values.back()) << "the value grows while the download runs";
+    EXPECT_TRUE(Has(readings, "pressed\tCancel\n")) << readings;
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_TRUE(Has(outcome.report, "State=\"Cancelled\" Percentage")) << outcome.report;
+    EXPECT_EQ(outcome.page, Page(outcome, "Cancelled", "SLOW"));
 }
 
 TEST_F(SessionTest, DownloadsFolderThatCannotTakeTheFile) {
