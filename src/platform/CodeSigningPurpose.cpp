@@ -48,4 +48,13 @@ int CodeSigningPurpose() {
     return id;
 }
 
+namespace {
+
+// OpenSSL's table of purposes has no lock: registering while another thread looks a purpose up
+// (a TLS handshake) would race. Registering while the program starts, before any thread, avoids
+// that; the call_once above keeps it to one registration either way.
+[[maybe_unused]] const int kRegisteredAtStartUp = CodeSigningPurpose();
+
+}  // namespace
+
 }  // namespace quarnel

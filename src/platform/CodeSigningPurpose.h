@@ -12,8 +12,10 @@ namespace quarnel {
 // extension, that includes codeSigning or anyExtendedKeyUsage. The purpose's trust setting is
 // X509_TRUST_OBJECT_SIGN.
 //
-// Registers the purpose on first use, once per process; any thread may call it. Returns the id
-// for X509_STORE_CTX_set_purpose, or 0 when the registration failed (out of memory).
+// The purpose is registered once per process, while the program starts (static initialisation of
+// any program that links the signature check), so no thread races with OpenSSL's unlocked table of
+// purposes. Any thread may call this. Returns the id for X509_STORE_CTX_set_purpose, or 0 when the
+// registration failed (out of memory).
 int CodeSigningPurpose();
 
 }  // namespace quarnel

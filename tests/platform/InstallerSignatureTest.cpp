@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestCertificates.h"
 #include "TestSigning.h"
+#include "platform/FileRangeStream.h"
 #include "platform/ScopedFd.h"
 #include "support/TemporaryFolder.h"
 
@@ -232,6 +235,50 @@ TEST_F(InstallerSignatureTest, DescriptorIsNeitherMovedNorClosed) {
     ASSERT_EQ(::lseek(file.get(), 5, SEEK_SET), 5);
     EXPECT_EQ(VerifyInstallerSignatureWithAnchors(file.get(), Pki::Get().anchors), 0u);
     EXPECT_EQ(::lseek(file.get(), 0, SEEK_CUR), 5);
+}
+
+// The launch checks on a worker thread while other threads may check too.
+TEST_F(InstallerSignatureTest, ChecksRunOnSeveralThreadsAtOnce) {
+    const Pki& pki = Pki::Get();
+    const std::string good = folder_ / "good.bin";
+    const std::string expired = folder_ / "expired.bin";
+    testing::WriteFile(good, SignedLayout(kPayload, SignedBy(pki.signer)));
+    testing::WriteFile(expired, SignedLayout(kPayload, SignedBy(pki.expired)));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&, i] {
+            const std::string& path = i % 2 == 0 ? good : expired;
+            const uint32_t expected = i % 2 == 0 ? 0 : kCertExpired;
+            for (int round = 0; round < 20; ++round) {
+                const ScopedFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+                if (VerifyInstallerSignatureWithAnchors(file.get(), pki.anchors) != expected) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// A file that shrinks while it is checked ends the payload's stream with an error, which the check
+// reports as an unreadable file rather than as a changed payload.
+TEST_F(InstallerSignatureTest, StreamOfAFileThatEndsEarlyFails) {
+    const std::string path = folder_ / "short.bin";
+    testing::WriteFile(path, std::string(10, 'x'));
+    const ScopedFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileRangeStream whole(file.get(), 2, 8);
+    FileRangeStream beyond(file.get(), 2, 20);
+    char buffer[64];
+    EXPECT_EQ(BIO_read(whole.bio(), buffer, sizeof(buffer)), 8);
+    EXPECT_EQ(BIO_read(whole.bio(), buffer, sizeof(buffer)), 0);
+    EXPECT_FALSE(whole.Failed());
+    EXPECT_EQ(BIO_read(beyond.bio(), buffer, sizeof(buffer)), 8);
+    EXPECT_LT(BIO_read(beyond.bio(), buffer, sizeof(buffer)), 0);
+    EXPECT_TRUE(beyond.Failed());
 }
 
 TEST(InstallerSignatureCodeNameTest, NamesEveryCode) {
