@@ -79,7 +79,11 @@ TEST(PrivateCopyGuardTest, UnnamedFileClosesTheProcessToOthersAndSealedMemoryIsS
     EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 0);
     struct stat status {};
     ASSERT_EQ(::fstat(unnamed.fd(), &status), 0);
-    EXPECT_EQ(status.st_nlink, 0u);  // no name anywhere
+    EXPECT_EQ(status.st_nlink, 0u);  // no name anywhere, and none can be given to it
+    const std::string descriptor = "/proc/self/fd/" + std::to_string(unnamed.fd());
+    EXPECT_NE(::linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, (folder / "named").c_str(),
+                       AT_SYMLINK_FOLLOW),
+              0);
 
     PrivateCopy sealed;
     ASSERT_TRUE(sealed.MakeWith(Method::SealedMemory, sourceFd.get(), folder.path()));
