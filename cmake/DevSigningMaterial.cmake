@@ -8,7 +8,7 @@ set(_QUARNEL_DEV_SIGNING_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/../tools/make-dev-sig
 # Makes the material in `folder` with `openssl` unless every file is already there.
 function(quarnel_generate_dev_signing_material folder openssl)
   set(complete TRUE)
-  foreach(name code-signing-root.pem code-signing.pem code-signing.key tsa.pem tsa.key)
+  foreach(name code-signing-root.pem code-signing-root.key code-signing.pem code-signing.key tsa.pem tsa.key)
     if(NOT EXISTS "${folder}/${name}")
       set(complete FALSE)
     endif()

@@ -42,10 +42,12 @@ make_server dev-ca server
 make_ca untrusted-ca "Quarnel Untrusted Test CA"
 make_server untrusted-ca untrusted-server
 
-for name in dev-ca untrusted-ca server untrusted-server; do
+for name in untrusted-ca server untrusted-server; do
     cp "$work/$name.pem" "$out/$name.pem"
 done
 for name in server untrusted-server; do
     cp "$work/$name.key" "$out/$name.key"
     chmod 600 "$out/$name.key"
 done
+# Last: its presence tells the build that the whole set is there.
+cp "$work/dev-ca.pem" "$out/dev-ca.pem"

@@ -7,8 +7,11 @@
 #                                     for quarnel-sign
 #   tsa.pem, tsa.key                  a time-stamping authority under it (critical timeStamping
 #                                     usage), for the development service's /tsa
-# The root's key is removed once the certificates are signed, so nothing else can be issued under
-# it. Files appear together (written beside, then moved). Nothing here enters git.
+#   code-signing-root.key             the root's key (owner-only), with which the whole-session tests
+#                                     issue expired and wrong-usage certificates under the root;
+#                                     like every development value it is trusted only by a plain
+#                                     build
+# Files appear together (written beside, then moved). Nothing here enters git.
 set -eu
 out=$1
 openssl=${2:-openssl}
@@ -49,7 +52,9 @@ issue() {
 issue code-signing "Quarnel Development Code Signing" 825
 issue tsa "Quarnel Development Time Stamping" 3650
 
-chmod 600 "$work/code-signing.key" "$work/tsa.key"
-for name in code-signing.key code-signing.pem tsa.key tsa.pem code-signing-root.pem; do
+mv "$work/root.key" "$work/code-signing-root.key"
+chmod 600 "$work/code-signing.key" "$work/tsa.key" "$work/code-signing-root.key"
+for name in code-signing.key code-signing.pem tsa.key tsa.pem code-signing-root.key \
+    code-signing-root.pem; do
     mv "$work/$name" "$out/$name"
 done

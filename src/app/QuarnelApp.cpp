@@ -1,8 +1,12 @@
 #include "app/QuarnelApp.h"
 
+#include <QApplication>
+
 #include <cstdio>
 
 #include "config/ConfigureCopy.h"
+#include "platform/DisplayConnection.h"
+#include "wizard/QuarnelDlg.h"
 
 namespace quarnel {
 
@@ -18,15 +22,29 @@ bool QuarnelApp::InitInstance(int argc, const char* const* argv) {
             exitCode = ConfigureCopy(info.targetFile, info.productId, info.platform, info.language);
             break;
         case QuarnelCommandLineInfo::Outcome::WizardRun:
-            exitCode = RunWizard();
+            exitCode = RunWizard(argc > 0 ? argv[0] : "quarnel");
             break;
     }
     return false;
 }
 
-int32_t QuarnelApp::RunWizard() {
-    static_cast<void>(std::fputs("quarnel: this build has no wizard yet\n", stderr));
-    return kWizardUnavailable;
+// Qt gets only the program's name: the wizard's command line belongs to the program, and no
+// argument may change how Qt starts.
+int32_t QuarnelApp::RunWizard(const char* programName) {
+    if (!DisplayReachable()) {
+        static_cast<void>(std::fputs(
+            "quarnel: no display to show the wizard on (set DISPLAY or WAYLAND_DISPLAY)\n",
+            stderr));
+        return kNoDisplay;
+    }
+    static char name[256];
+    std::snprintf(name, sizeof name, "%s", programName);
+    static int qtArgc = 1;
+    static char* qtArgv[] = {name, nullptr};
+    QApplication application(qtArgc, qtArgv);
+    QuarnelDlg dialog;
+    dialog.DoModal();
+    return dialog.exitCode;
 }
 
 }  // namespace quarnel

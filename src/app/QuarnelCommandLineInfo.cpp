@@ -65,7 +65,7 @@ QuarnelCommandLineInfo::Outcome QuarnelCommandLineInfo::GetOutcome() const {
 
 void ParseCommandLine(QuarnelCommandLineInfo& info, int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
-        WideString argument = Utf8ToWide(argv[i]);
+        WideString argument = SystemBytesToWide(argv[i]);
         const bool isFlag = !argument.IsEmpty() && (argument[0] == u'-' || argument[0] == u'/');
         if (isFlag) {
             argument.erase(0, 1);

@@ -33,7 +33,8 @@ class QuarnelCommandLineInfo {
     bool StoreKeyValue(const WideString& param);
 };
 
-// The framework's argument loop: decodes each of argv[1..argc-1] from UTF-8, strips one leading
+// The framework's argument loop: decodes each of argv[1..argc-1] with SystemBytesToWide (UTF-8,
+// bytes that are not UTF-8 kept so that they go back to the system unchanged), strips one leading
 // "-" or "/" (which marks a flag) and hands it to ParseParam in order.
 void ParseCommandLine(QuarnelCommandLineInfo& info, int argc, const char* const* argv);
 

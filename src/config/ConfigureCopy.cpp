@@ -35,13 +35,13 @@ bool AddValue(ResourceUpdater& updater, const char16_t* name, const WideString& 
 int32_t ConfigureCopy(const WideString& targetFile, const WideString& productAndEdition,
                       const WideString& platform, const WideString& language) {
     // The copy reads the running program's own file; when that cannot be opened the copy fails.
-    const FilePath source(Utf8ToWide(kOwnExecutable));
+    const FilePath source(SystemBytesToWide(kOwnExecutable));
     const FilePath target = PlaceTarget(targetFile);
     if (!CopyFileTo(source.FullPath(), target.FullPath())) {
         return kConfigureFailed;
     }
     ResourceUpdater updater;
-    updater.Begin(WideToNarrow(target.FullPath(), kUtf8));
+    updater.Begin(WideToSystemBytes(target.FullPath()));
     bool written = AddValue(updater, kProductAndEditionName, productAndEdition);
     written = AddValue(updater, kPlatformName, platform) && written;
     written = AddValue(updater, kLanguageName, language) && written;

@@ -96,7 +96,7 @@ bool DirectoryPath::AppendRelative(const DirectoryPath& other) {
 
 DirectoryPath DirectoryPath::CurrentDirectory() {
     DirectoryPath directory(kNativePathStyle);
-    directory.Parse(Utf8ToWide(CurrentDirectoryText()));
+    directory.Parse(SystemBytesToWide(CurrentDirectoryText()));
     return directory;
 }
 

@@ -8,7 +8,7 @@ namespace quarnel {
 namespace {
 
 std::string NativeText(const WideString& path) {
-    return WideToNarrow(path, kUtf8);
+    return WideToSystemBytes(path);
 }
 
 }  // namespace

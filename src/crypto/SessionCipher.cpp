@@ -100,7 +100,6 @@ WideString SessionCipher::WrapSessionKey() {
 }
 
 bool SessionCipher::UnwrapSessionKey(const WideString& wrappedKeyText) {
-    ForgetSessionKey();
     if (!rsaKeyIsPrivate_) {
         return false;
     }
@@ -108,6 +107,7 @@ bool SessionCipher::UnwrapSessionKey(const WideString& wrappedKeyText) {
     if (!key) {
         return false;
     }
+    ForgetSessionKey();
     sessionKey_ = *key;
     hasSessionKey_ = true;
     OPENSSL_cleanse(key->data(), key->size());

@@ -49,7 +49,8 @@ class SessionCipher {
     WideString WrapSessionKey();
 
     // Needs the private key. Opens a wrapped key and makes the 16-byte key it carries the session
-    // key; returns whether it did. On failure no session key remains.
+    // key; returns whether it did. On failure the session key stays as it was (none, or the one
+    // opened before).
     bool UnwrapSessionKey(const WideString& wrappedKeyText);
 
     // The encrypted payload text of `text` (converted to the locale's character set, up to its

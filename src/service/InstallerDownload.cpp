@@ -14,7 +14,7 @@ namespace quarnel {
 namespace {
 
 std::FILE* OpenForWriting(const WideString& path) {
-    return std::fopen(WideToNarrow(path, kUtf8).c_str(), "wb");
+    return std::fopen(WideToSystemBytes(path).c_str(), "wb");
 }
 
 // Opens `targetPath`, or else the first of its numbered names that opens, which then replaces
@@ -81,6 +81,7 @@ DownloadJob MakeDownloadJob(DownloadState& state, const WideString& url, Message
     };
     job.onFinished = [&state, &sink](const WideString& path, int32_t result) {
         state.installerPath = path;
+        state.result = result;
         sink.PostMessage(WorkerMessage::SetDownloadStatus, result, 0);
     };
     return job;

@@ -31,6 +31,7 @@ struct DownloadState {
     int32_t lastPercent = 0;   // last percentage received
     int32_t lastSpeed = 0;     // last speed above 0 received, KiB per second
     WideString installerPath;  // planned target; after the download, the file actually written
+    int32_t result = -1;       // the transfer's result, stored by MakeDownloadJob's finish callback
 
     DownloadState() = default;
     DownloadState(const DownloadState&) = delete;
@@ -56,7 +57,7 @@ inline constexpr int kNumberedNameTries = 99;
 
 // A job for `url` whose target is the state's planned `installerPath` (set it first) and whose
 // callbacks post SetPosOnProgressBar and SetDownloadStatus to `sink`; its finish callback first
-// stores the written path in `state.installerPath`.
+// stores the written path in `state.installerPath` and the result in `state.result`.
 DownloadJob MakeDownloadJob(DownloadState& state, const WideString& url, MessageSink& sink);
 
 // The thread procedure; returns 0.

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "service/StopWorker.h"
@@ -50,21 +51,28 @@ struct ProductRequest {
     std::function<void(bool detailsReceived)> onFinished;
     // Scheme, host and port of the service: the build setting unless a caller chooses another.
     WideString serviceBaseAddress;
+    // The answer's body as it arrives; parsed once the transfer has ended.
+    std::string answer;
 
     ProductRequest();
 };
 
 inline constexpr int32_t kRequestNotPerformed = -2;
 inline constexpr int32_t kRequestStopped = -1;
+// The longest answer taken; a longer one fails like one that does not decrypt.
+inline constexpr size_t kMaxAnswerBytes = size_t{64} * 1024;
 
 // A request whose callback posts InitializeProductDetails (wParam detailsReceived) to `sink`.
 ProductRequest MakeProductRequest(ProductDetails& details, MessageSink& sink);
 
-// The thread procedure; returns 0.
+// The thread procedure; returns 0. Once the transfer has ended without error, a body that does not
+// decrypt to at least four lines fails with CURLE_WRITE_ERROR (the lines it has are kept); an
+// empty body leaves resultCode 0 with no details.
 uint32_t RequestProductDetails(ProductRequest* request);
 
-// libcurl's write callback with the ProductRequest as its data: decrypts the delivered answer and
-// stores its lines; a delivery with fewer than four lines ends the transfer (write error).
+// libcurl's write callback with the ProductRequest as its data: adds the delivered bytes to
+// `answer`, however the body is cut into deliveries. Ends the transfer (write error) on a stop
+// request (resultCode -1) and when the answer would grow beyond kMaxAnswerBytes.
 size_t ReceiveProductDetails(char* data, size_t size, size_t count, void* request);
 
 // libcurl's transfer-information callback with the ProductRequest as its data: ends the transfer

@@ -20,8 +20,10 @@ extern const char16_t SessionPublicKey[];
 // are the session key and the initialisation vector of the payload cipher.
 extern const char SessionKeyMaterial[];
 
-// Absolute path of the CA bundle that HTTPS transfers trust; empty means the system's bundle.
-extern const char TlsCaFile[];
+// PEM text of the CA certificates that HTTPS transfers trust, compiled in from the build's CA file
+// so that no file on the user's machine can change it. When set it is the only trust store; empty
+// means the system's store.
+extern const char TlsCaCertificates[];
 
 // PEM text of the certificates that installer signatures must chain to; empty when none are set.
 extern const char InstallerTrustAnchors[];

@@ -81,8 +81,19 @@ bool IsLowSurrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-// Unpaired surrogates are encoded as U+FFFD, as a well-formed UTF-8 encoder must.
-std::string EncodeUtf8(std::u16string_view text) {
+// How invalid input is treated: replaced by U+FFFD, or kept as an escaped byte (U+DC80 to U+DCFF
+// stand for the bytes 0x80 to 0xFF).
+enum class Invalid { Replace, Escape };
+
+constexpr char16_t kEscapedByteBase = 0xDC00;
+
+bool IsEscapedByte(char16_t unit) {
+    return unit >= kEscapedByteBase + 0x80 && unit <= kEscapedByteBase + 0xFF;
+}
+
+// Unpaired surrogates are encoded as U+FFFD, as a well-formed UTF-8 encoder must; with
+// Invalid::Escape an escaped byte is written as that byte.
+std::string EncodeUtf8(std::u16string_view text, Invalid invalid) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -90,6 +101,9 @@ std::string EncodeUtf8(std::u16string_view text) {
         if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
             codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
+        } else if (invalid == Invalid::Escape && IsEscapedByte(text[i])) {
+            out.push_back(static_cast<char>(text[i] - kEscapedByteBase));
+            continue;
         } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
             codePoint = kReplacement;
         }
@@ -102,8 +116,40 @@ bool NamesUtf8(const char* charset) {
     return strcasecmp(charset, "UTF-8") == 0 || strcasecmp(charset, "UTF8") == 0;
 }
 
-// Converts through iconv with transliteration. What the set cannot hold even so becomes "?" and
-// conversion goes on behind the offending character (a surrogate pair counts as one).
+// Returns `converter` to its initial shift state, appending the bytes that takes.
+void ResetShiftState(iconv_t converter, std::string& out) {
+    char buffer[16];
+    char* cursor = buffer;
+    size_t left = sizeof buffer;
+    iconv(converter, nullptr, nullptr, &cursor, &left);
+    out.append(buffer, static_cast<size_t>(cursor - buffer));
+}
+
+// Appends the one character in `units` (a code unit, or a surrogate pair) converted by
+// `converter`; "?" when nothing stands for it, transliteration included, or when it transliterates
+// to nothing at all.
+void AppendCharacter(iconv_t converter, std::u16string_view units, std::string& out) {
+    char in[4];
+    for (size_t i = 0; i < units.size(); ++i) {
+        in[2 * i] = static_cast<char>(units[i] & 0xFF);
+        in[2 * i + 1] = static_cast<char>(units[i] >> 8);
+    }
+    char* inCursor = in;
+    size_t inLeft = units.size() * 2;
+    char buffer[64];
+    char* outCursor = buffer;
+    size_t outLeft = sizeof buffer;
+    const size_t converted = iconv(converter, &inCursor, &inLeft, &outCursor, &outLeft);
+    const size_t produced = static_cast<size_t>(outCursor - buffer);
+    out.append(buffer, produced);
+    if (converted == static_cast<size_t>(-1) || produced == 0) {
+        ResetShiftState(converter, out);
+        out.push_back('?');
+    }
+}
+
+// Converts through iconv with transliteration, one character at a time, and ends in the set's
+// initial shift state.
 std::string EncodeWithIconv(std::u16string_view text, const char* charset) {
     const std::string target = std::string(charset) + "//TRANSLIT";
     iconv_t converter = iconv_open(target.c_str(), "UTF-16LE");
@@ -111,42 +157,23 @@ std::string EncodeWithIconv(std::u16string_view text, const char* charset) {
     if (converter == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
         return {};
     }
-    std::string littleEndian;
-    littleEndian.reserve(text.size() * 2);
-    for (char16_t unit : text) {
-        littleEndian.push_back(static_cast<char>(unit & 0xFF));
-        littleEndian.push_back(static_cast<char>(unit >> 8));
-    }
     std::string out;
-    char* in = littleEndian.data();
-    size_t inLeft = littleEndian.size();
-    char buffer[4096];
-    while (inLeft > 0) {
-        char* outCursor = buffer;
-        size_t outLeft = sizeof buffer;
-        const size_t converted = iconv(converter, &in, &inLeft, &outCursor, &outLeft);
-        out.append(buffer, static_cast<size_t>(outCursor - buffer));
-        if (converted != static_cast<size_t>(-1) || errno == E2BIG) {
-            continue;
-        }
-        // EILSEQ or EINVAL: a character nothing can stand for, or an unpaired surrogate.
-        out.push_back('?');
-        const auto unitAt = [in](size_t index) {
-            return static_cast<char16_t>(static_cast<uint8_t>(in[index]) |
-                                         static_cast<uint8_t>(in[index + 1]) << 8);
-        };
-        const bool isPair = inLeft >= 4 && IsHighSurrogate(unitAt(0)) && IsLowSurrogate(unitAt(2));
-        const size_t skip = isPair ? 4 : 2;
-        in += skip;
-        inLeft -= skip;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const bool isPair =
+            i + 1 < text.size() && IsHighSurrogate(text[i]) && IsLowSurrogate(text[i + 1]);
+        const size_t units = isPair ? 2 : 1;
+        AppendCharacter(converter, text.substr(i, units), out);
+        i += units;
     }
+    ResetShiftState(converter, out);
     iconv_close(converter);
     return out;
 }
 
-}  // namespace
-
-WideString Utf8ToWide(const uint8_t* bytes, size_t count) {
+// Decodes `count` UTF-8 bytes up to the first zero byte. Each maximal invalid subsequence becomes
+// U+FFFD, or with Invalid::Escape each of its bytes becomes an escaped byte.
+WideString DecodeUtf8(const uint8_t* bytes, size_t count, Invalid invalid) {
     WideString text;
     if (bytes == nullptr) {
         return text;
@@ -178,10 +205,24 @@ WideString Utf8ToWide(const uint8_t* bytes, size_t count) {
                 ++taken;
             }
         }
-        AppendCodePoint(text, taken == length ? codePoint : kReplacement);
+        if (taken == length) {
+            AppendCodePoint(text, codePoint);
+        } else if (invalid == Invalid::Escape) {
+            for (int k = 0; k < taken; ++k) {
+                text.push_back(static_cast<char16_t>(kEscapedByteBase + bytes[i + k]));
+            }
+        } else {
+            AppendCodePoint(text, kReplacement);
+        }
         i += static_cast<size_t>(taken);
     }
     return text;
+}
+
+}  // namespace
+
+WideString Utf8ToWide(const uint8_t* bytes, size_t count) {
+    return DecodeUtf8(bytes, count, Invalid::Replace);
 }
 
 WideString Utf8ToWide(const char* text) {
@@ -196,11 +237,29 @@ std::string WideToNarrow(const WideString& text, const char* charset) {
     if (charset == nullptr) {
         return {};
     }
-    return NamesUtf8(charset) ? EncodeUtf8(view) : EncodeWithIconv(view, charset);
+    return NamesUtf8(charset) ? EncodeUtf8(view, Invalid::Replace) : EncodeWithIconv(view, charset);
 }
 
 std::string WideToAnsi(const WideString& text) {
     return WideToNarrow(text, nl_langinfo(CODESET));
+}
+
+}  // namespace quarnel
+
+namespace quarnel {
+
+WideString SystemBytesToWide(const std::string& bytes) {
+    return DecodeUtf8(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                      Invalid::Escape);
+}
+
+WideString SystemBytesToWide(const char* bytes) {
+    return bytes == nullptr ? WideString() : SystemBytesToWide(std::string(bytes));
+}
+
+std::string WideToSystemBytes(const WideString& text) {
+    return EncodeUtf8(std::u16string_view(text.data(), std::min(text.find(u'\0'), text.size())),
+                      Invalid::Escape);
 }
 
 }  // namespace quarnel

@@ -27,10 +27,24 @@ inline WideString Utf8ToWide(const std::string& text) {
 
 // Converts `text`, up to its first zero code unit, to the character set named `charset` (an iconv
 // name such as "ISO-8859-1", or kUtf8). A character the set lacks becomes a similar one where a
-// transliteration exists, otherwise "?". An unknown set gives an empty result.
+// transliteration exists, otherwise "?" (also when it would transliterate to nothing, so no
+// character vanishes). A stateful set's text ends in its initial shift state. An unknown set gives
+// an empty result.
 std::string WideToNarrow(const WideString& text, const char* charset);
 
 // WideToNarrow to the character set of the process locale (nl_langinfo(CODESET)).
 std::string WideToAnsi(const WideString& text);
+
+// Bytes the system hands over or takes back (arguments, file names, the current directory) kept
+// byte for byte: they are read as UTF-8, and each byte of a sequence that is not UTF-8 becomes
+// U+DC00 + the byte (U+DC80 to U+DCFF, which valid UTF-8 never gives); WideToSystemBytes writes
+// those back as the bytes they stand for, and everything else as UTF-8 (other unpaired
+// surrogates as U+FFFD). So SystemBytesToWide followed by WideToSystemBytes gives back any bytes
+// up to their first zero byte, and valid UTF-8 decodes exactly as Utf8ToWide decodes it.
+WideString SystemBytesToWide(const std::string& bytes);
+// Null gives an empty text.
+WideString SystemBytesToWide(const char* bytes);
+// Up to the first zero code unit.
+std::string WideToSystemBytes(const WideString& text);
 
 }  // namespace quarnel

@@ -5,6 +5,8 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include <climits>
+
 #include "ui/ControlFont.h"
 #include "ui/LanguageTable.h"
 #include "ui/PaintedControlAccessibility.h"
@@ -16,27 +18,38 @@ namespace {
 
 constexpr int kTextPoints = 13;
 
-// Draws `text` from the top-left of `area`, broken into lines at word boundaries and line feeds,
-// each line as high as the font. Lines are laid out only while they start inside the area; the
-// painter's clip cuts off the last one.
-void DrawWrapped(QPainter& painter, const QRect& area, const QString& text, const QFont& font) {
+// Lays `text` out in `layout`, broken into lines of `width` at word boundaries and line feeds,
+// each line as high as the font, while the lines start above `height`; returns the height the
+// laid-out lines take.
+int LayOutWrapped(QTextLayout& layout, const QString& text, const QFont& font, int width,
+                  int height) {
     QString lines = text;
     lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(lines, font);
+    layout.setText(lines);
+    layout.setFont(font);
     QTextOption option(Qt::AlignLeft | Qt::AlignTop);
     option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
     const int lineHeight = QFontMetrics(font).height();
+    int top = 0;
     layout.beginLayout();
-    for (int top = 0; top < area.height(); top += lineHeight) {
+    for (; top < height; top += lineHeight) {
         QTextLine line = layout.createLine();
         if (!line.isValid()) {
             break;
         }
-        line.setLineWidth(area.width());
+        line.setLineWidth(width);
         line.setPosition(QPointF(0, top));
     }
     layout.endLayout();
+    return top;
+}
+
+// Draws `text` from the top-left of `area` as LayOutWrapped lays it out; the painter's clip cuts
+// off a last line that does not fit.
+void DrawWrapped(QPainter& painter, const QRect& area, const QString& text, const QFont& font) {
+    QTextLayout layout;
+    LayOutWrapped(layout, text, font, area.width(), area.height());
     layout.draw(&painter, area.topLeft());
 }
 
@@ -77,6 +90,13 @@ void QuarnelContentBox::SetTextId(int textId) {
 
 QRect QuarnelContentBox::TextRect() const {
     return rect().adjusted(kLeftInset, kInset, -kInset, -kInset);
+}
+
+bool QuarnelContentBox::Fits(const WideString& text) const {
+    const QRect area = TextRect();
+    QTextLayout layout;
+    const int needed = LayOutWrapped(layout, ToQString(text), font_, area.width(), INT_MAX / 2);
+    return needed <= area.height();
 }
 
 void QuarnelContentBox::ResolveText() {

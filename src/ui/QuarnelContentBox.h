@@ -44,6 +44,9 @@ class QuarnelContentBox : public QWidget {
     const WideString& Text() const { return text_; }
     // The area the message is drawn and clipped in.
     QRect TextRect() const;
+    // Whether `text`, wrapped as the box wraps its message, ends within TextRect(): no line of it
+    // is clipped. Meaningful once the window exists.
+    bool Fits(const WideString& text) const;
     const QFont& TextFont() const { return font_; }
     QColor BackgroundColour() const { return backgroundColour_; }
     QColor TextColour() const { return textColour_; }

@@ -19,9 +19,9 @@ const StringEntry kGermanEntries[] = {
     {1015, u"Download fehlgeschlagen!"},
     {1016, u"Sie haben den Download abgebrochen."},
     {1017,
-     u"Nur noch ein kurzer Schritt, dann können Sie mit der Evaluierung des Produkts "
-     u"beginnen.\n\nBitte starten Sie die Anwendung, sobald Download und Installation "
-     u"abgeschlossen sind.\n\nDie Anwendung bittet Sie dann, einen kostenlosen "
+     u"Nur noch ein kurzer Schritt, dann können Sie das Produkt evaluieren.\n\nBitte starten Sie "
+     u"die Anwendung, sobald Download und Installation abgeschlossen sind.\n\nDie Anwendung "
+     u"bittet Sie dann, einen kostenlosen "
      u"30-Tage-Schlüsselcode anzufordern, mit dem Sie sie aktivieren und loslegen können."},
     {1018, u"Installation läuft..."},
     {1019, u"Die Installation war erfolgreich!"},
@@ -35,9 +35,9 @@ const StringEntry kGermanEntries[] = {
      u"Leider konnten die erforderlichen Informationen nicht vom Kalvex Download Center abgerufen "
      u"werden."},
     {1027,
-     u"Nur noch ein kurzer Schritt, dann können Sie mit der Evaluierung des Produkts "
-     u"beginnen.\n\nBitte starten Sie die Anwendung, sobald Download und Installation "
-     u"abgeschlossen sind.\n\nDie Anwendung fordert Sie dann selbst auf, einen kostenlosen "
+     u"Nur noch ein kurzer Schritt, dann können Sie das Produkt evaluieren.\n\nBitte starten Sie "
+     u"die Anwendung, sobald Download und Installation abgeschlossen sind.\n\nDie Anwendung "
+     u"fordert Sie dann selbst auf, einen kostenlosen "
      u"Schlüsselcode anzufordern, mit dem Sie sie aktivieren und loslegen können."},
 };
 

@@ -1,14 +1,17 @@
 #include "wizard/QuarnelDlg.h"
 
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 
+#include "config/EmbeddedConfiguration.h"
 #include "ui/ControlFont.h"
 #include "ui/DialogTemplate.h"
 #include "ui/QtText.h"
 #include "ui/TextIds.h"
+#include "wizard/WorkerEvents.h"
 
 namespace quarnel {
 namespace {
@@ -28,14 +31,23 @@ QuarnelDlg::QuarnelDlg(QWidget* parent)
     : QDialog(parent),
       languages({TextId::kEnglish, TextId::kGerman, TextId::kSpanish, TextId::kFrench,
                  TextId::kJapanese}),
-      contentBox(languages) {
+      contentBox(languages),
+      mailbox(std::make_shared<DialogMailbox>(this)) {
     for (int size : kIconSizes) {
         appIcon.addFile(QStringLiteral(":/quarnel/icon%1.png").arg(size), QSize(size, size));
     }
     CreateTemplateControls();
+    details.productAndEdition = ReadEmbeddedValue(kProductAndEditionName);
+    details.platform = ReadEmbeddedValue(kPlatformName);
+    details.language = ReadEmbeddedValue(kLanguageName);
+    request = MakeProductRequest(details, *mailbox);
 }
 
-QuarnelDlg::~QuarnelDlg() = default;
+QuarnelDlg::~QuarnelDlg() {
+    mailbox->Disconnect();
+    StopWorker(download);
+    StopWorker(details);
+}
 
 // Dialog template 102: a fixed-size window with caption and system menu, and its six controls.
 void QuarnelDlg::CreateTemplateControls() {
@@ -88,7 +100,7 @@ QWidget* QuarnelDlg::GetDlgItem(int id) const {
     return found == controls.end() ? nullptr : found->second;
 }
 
-bool QuarnelDlg::OnInitDialog() {
+void QuarnelDlg::SetUpWindow() {
     SetIcons();
     SetBannerPicture();
     ChooseLanguage();
@@ -96,7 +108,6 @@ bool QuarnelDlg::OnInitDialog() {
     CreatePaintedControls();
     okButton->hide();
     okButton->setEnabled(false);
-    return true;
 }
 
 void QuarnelDlg::SetIcons() {
@@ -157,11 +168,7 @@ void QuarnelDlg::OnLanguageSelectionChanged(int index) {
 }
 
 WideString QuarnelDlg::LanguageCode() const {
-    return WideString();
-}
-
-void QuarnelDlg::OnCancel() {
-    EndDialog(QDialog::Rejected);
+    return details.language;
 }
 
 void QuarnelDlg::OnOK() {
@@ -169,7 +176,11 @@ void QuarnelDlg::OnOK() {
 }
 
 void QuarnelDlg::EndDialog(int result) {
+    ended = true;
     QDialog::done(result);
+    if (modalLoop != nullptr) {
+        modalLoop->quit();
+    }
 }
 
 void QuarnelDlg::reject() {

@@ -48,6 +48,7 @@ Outcome RunProgram(const std::string& program, const std::vector<std::string>& a
         ::close(pipeFds[0]);
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("QT_QPA_PLATFORM");
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& argument : arguments) {
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -159,6 +160,24 @@ TEST_F(QuarnelExecutableTest, TargetNamesAndValuesAsGiven) {
     EXPECT_EQ(StampedValues(absolute + ".exe"), (Values{u"P::E", u"x64", u"ja"}));
 }
 
+// On Linux arguments and file names are bytes: ones that are not UTF-8 reach the file system and
+// the stamp unchanged, and a current directory with such a name is where a relative target goes.
+TEST_F(QuarnelExecutableTest, BytesThatAreNotUtf8AreKept) {
+    const std::string latin1Folder = folder_ / "d\xE9p\xF4t";
+    ASSERT_TRUE(std::filesystem::create_directory(latin1Folder));
+    const Outcome outcome = RunProgram(
+        generic_, Configure("caf\xE9", "P\xE9::\xFF", "x\x80", "d\xC3\xA9"), latin1Folder);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(EntriesIn(folder_.path()), 1U) << "no new folder beside the current one";
+    ASSERT_EQ(EntriesIn(latin1Folder), 1U);
+    const std::string copy = latin1Folder + "/caf\xE9.exe";
+    ASSERT_TRUE(std::filesystem::exists(copy));
+    const Values stamped = StampedValues(copy);
+    EXPECT_EQ(stamped, (Values{u"P\xDCE9::\xDCFF", u"x\xDC80", u"d\u00E9"}));
+    EXPECT_EQ(WideToSystemBytes(stamped.product), "P\xE9::\xFF");
+    EXPECT_EQ(WideToSystemBytes(stamped.platform), "x\x80");
+}
+
 TEST_F(QuarnelExecutableTest, AReadOnlyTargetIsReplaced) {
     const std::string target = folder_ / "setup.exe";
     WriteFile(target, "an older download");
@@ -220,11 +239,11 @@ TEST_F(QuarnelExecutableTest, RejectedCommandLinesWriteNothing) {
     EXPECT_EQ(EntriesIn(folder_.path()), 0U);
 }
 
-TEST_F(QuarnelExecutableTest, AWizardRunSaysThereIsNoWizardYet) {
+TEST_F(QuarnelExecutableTest, AWizardRunWithoutADisplaySaysSoAndEndsWithoutDetails) {
     const Outcome outcome = RunProgram(generic_, {}, folder_.path());
-    EXPECT_NE(outcome.status, 0);
-    EXPECT_NE(outcome.status, -1);
-    EXPECT_EQ(outcome.output, "quarnel: this build has no wizard yet\n");
+    EXPECT_EQ(outcome.status, 254);  // -2
+    EXPECT_EQ(outcome.output,
+              "quarnel: no display to show the wizard on (set DISPLAY or WAYLAND_DISPLAY)\n");
     EXPECT_EQ(EntriesIn(folder_.path()), 0U);
 }
 

@@ -33,7 +33,7 @@ endfunction()
 
 set(vendor_args
   BASE_ADDRESS "https://updates.vendor.test:4443/installers"
-  KEY_MATERIAL "00112233445566778899aabbccddeeff" TLS_CA_FILE "/etc/vendor/ca.pem"
+  KEY_MATERIAL "00112233445566778899aabbccddeeff" TLS_CA_FILE "${WORK_DIR}/root.pem"
   TRUST_FILE "${WORK_DIR}/root.pem" OPENSSL "${OPENSSL}")
 file(READ "${WORK_DIR}/root.pem" root_hex HEX)
 string(SUBSTRING "${root_hex}" 0 4 first_bytes)
@@ -45,7 +45,7 @@ foreach(file vendor-key.txt vendor-key-folded.txt)
     "ServiceBaseAddress[] = u\"https://updates.vendor.test:4443/installers\";" "${file}")
   expect_contains("${generated}"
     "SessionKeyMaterial[] = \"00112233445566778899aabbccddeeff\";" "${file}")
-  expect_contains("${generated}" "TlsCaFile[] = \"/etc/vendor/ca.pem\";" "${file}")
+  expect_contains("${generated}" "TlsCaCertificates[] = {'\\x2d','\\x2d'," "${file}")
   check("first_bytes STREQUAL 2d2d" "the trust file is PEM")
   expect_contains("${generated}" "InstallerTrustAnchors[] = {'\\x2d','\\x2d'," "${file}")
   expect_contains("${generated}" "'\\x0a',0};" "${file}")
@@ -71,7 +71,8 @@ set(cases
   "QUARNEL_SESSION_KEY_PAIR_FILE|-DKEY_PAIR_FILE=${WORK_DIR}/missing.txt"
   "QUARNEL_SESSION_KEY_PAIR_FILE|-DKEY_PAIR_FILE=${WORK_DIR}/garbage.txt"
   "QUARNEL_SESSION_KEY_PAIR_FILE|-DKEY_PAIR_FILE=${WORK_DIR}/root.pem"
-  "QUARNEL_TLS_CA_FILE|-DTLS_CA_FILE=relative/ca.pem"
+  "QUARNEL_TLS_CA_FILE|-DTLS_CA_FILE=${WORK_DIR}/missing-ca.pem"
+  "QUARNEL_TLS_CA_FILE|-DTLS_CA_FILE=${key_file}"
   "QUARNEL_INSTALLER_TRUST_FILE|-DTRUST_FILE=${key_file}")
 file(WRITE "${WORK_DIR}/garbage.txt" "AAAABBBBCCCC\n")
 set(good -DOUTPUT=${WORK_DIR}/bad.cpp -DBASE_ADDRESS=https://updates.vendor.test
@@ -89,4 +90,30 @@ foreach(case IN LISTS cases)
   string(FIND "${errors}" "${setting}" named)
   check("NOT named EQUAL -1" "${bad} reported as ${setting}: ${errors}")
 endforeach()
+# A vendor build gets no development value: unset values and files from the build folder stop it
+# naming the setting; an unset TLS CA is the system's store.
+set(vendor -DVENDOR_BUILD_DIR=${WORK_DIR}/build -DTRUST_FILE=${WORK_DIR}/root.pem)
+file(MAKE_DIRECTORY "${WORK_DIR}/build")
+file(COPY_FILE "${WORK_DIR}/root.pem" "${WORK_DIR}/build/dev-ca.pem")
+execute_process(COMMAND "${CMAKE_COMMAND}" ${good} ${vendor} -P "${GENERATOR_SCRIPT}"
+  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+check("result EQUAL 0" "a complete vendor build: ${output}")
+expect_contains("${output}" "QUARNEL_TLS_CA_FILE is empty: HTTPS trusts the system's" "vendor")
+set(vendor_cases
+  "QUARNEL_SESSION_KEY_PAIR_FILE|-DKEY_PAIR_FILE="
+  "QUARNEL_SESSION_KEY_MATERIAL|-DKEY_MATERIAL="
+  "QUARNEL_INSTALLER_TRUST_FILE|-DTRUST_FILE="
+  "QUARNEL_INSTALLER_TRUST_FILE|-DTRUST_FILE=${WORK_DIR}/build/dev-ca.pem"
+  "QUARNEL_TLS_CA_FILE|-DTLS_CA_FILE=${WORK_DIR}/build/dev-ca.pem")
+foreach(case IN LISTS vendor_cases)
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 setting)
+  list(GET case 1 bad)
+  execute_process(COMMAND "${CMAKE_COMMAND}" ${good} ${vendor} "${bad}" -P "${GENERATOR_SCRIPT}"
+    RESULT_VARIABLE result ERROR_VARIABLE errors OUTPUT_QUIET)
+  check("NOT result EQUAL 0" "vendor build with ${bad} refused")
+  string(FIND "${errors}" "${setting}" named)
+  check("NOT named EQUAL -1" "vendor build with ${bad} reported as ${setting}: ${errors}")
+endforeach()
+
 message(STATUS "build settings: all checks passed")

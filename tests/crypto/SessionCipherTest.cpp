@@ -260,15 +260,15 @@ TEST_F(SessionCipherTest, UnwrapTakesOnlyAnAes128KeyDataBlob) {
     }
 }
 
-TEST_F(SessionCipherTest, FailedUnwrapLeavesNoSessionKey) {
+TEST_F(SessionCipherTest, FailedUnwrapKeepsTheSessionKey) {
     auto service = ServiceCipher(1024);
-    const WideString wrapped = service->WrapSessionKey();
+    const WideString payload = service->EncryptPayload(u"text");
+    ASSERT_FALSE(payload.IsEmpty());
     const WideString wrappedForOtherKey =
         SessionCipher(Keys(2048).publicBlobText, kMaterial).WrapSessionKey();
     for (const WideString& bad : {WideString(u"%%%"), wrappedForOtherKey}) {
-        ASSERT_TRUE(service->UnwrapSessionKey(wrapped));
         EXPECT_FALSE(service->UnwrapSessionKey(bad));
-        EXPECT_EQ(service->EncryptPayload(u"text"), u"");
+        EXPECT_EQ(service->DecryptPayload(payload), u"text");
     }
 }
 

@@ -1,6 +1,9 @@
 #include "Catalog.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
+
+#include "DevServiceProcess.h"
 
 namespace quarnel::devservice {
 namespace {
@@ -54,7 +57,7 @@ TEST(DevServiceCatalogTest, BadCatalogsNameTheLineAndTheFault) {
         {"[entry]\n\ninfo-fault = delay soon\n", "line 3: unknown fault \"delay soon\""},
         {"[entry]\ndownload-fault = status 99 x\n", "line 2: unknown fault \"status 99 x\""},
         {"[entry]\nanswer = loud\n",
-         "line 2: answer must be encrypted, plain, empty, short or "
+         "line 2: answer must be encrypted, split, plain, empty, short or "
          "trailing"},
         {"[entry]\nplatform = p\n[entry]\n", "line 1: entry lacks language"},
     };
@@ -65,6 +68,40 @@ TEST(DevServiceCatalogTest, BadCatalogsNameTheLineAndTheFault) {
                              ? message
                              : "catalog " + std::string(message))
             << text;
+    }
+}
+
+size_t Discard(char*, size_t size, size_t count, void*) {
+    return size * count;
+}
+
+// The HTTP status the service answers `address` with; 0 when no answer came.
+long StatusOf(const std::string& address) {
+    CURL* handle = curl_easy_init();
+    curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(handle, CURLOPT_CAINFO, QUARNEL_DEV_CERTIFICATE_DIR "/dev-ca.pem");
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Discard);
+    long status = 0;
+    if (curl_easy_perform(handle) == CURLE_OK) {
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    }
+    curl_easy_cleanup(handle);
+    return status;
+}
+
+TEST(DevServiceCatalogTest, InstallerAddressesOutsideTheCatalogAreNotFound) {
+    quarnel::testing::DevServiceProcess service(
+        "[entry]\nlanguage = en\nplatform = p\nname = N\ninstaller = setup.exe\n",
+        {{"setup.exe", "x"}});
+    ASSERT_TRUE(service.IsRunning());
+    const std::pair<const char*, long> cases[] = {
+        {"/installers/1/setup.exe", 200},
+        {"/installers/1/other.exe", 404},
+        {"/installers/2/setup.exe", 404},
+        {"/installers/99999999999999999999999/setup.exe", 404},
+    };
+    for (const auto& [path, status] : cases) {
+        EXPECT_EQ(StatusOf(service.Base() + path), status) << path;
     }
 }
 

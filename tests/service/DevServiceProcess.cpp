@@ -1,6 +1,7 @@
 #include "DevServiceProcess.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -52,7 +53,7 @@ TemporaryFolder::~TemporaryFolder() {
 
 DevServiceProcess::DevServiceProcess(
     const std::string& catalog, const std::vector<std::pair<std::string, std::string>>& installers,
-    bool untrusted) {
+    bool untrusted, int port) {
     std::random_device random;
     folder_ = std::filesystem::temp_directory_path() /
               ("quarnel-devservice-" + std::to_string(getpid()) + "-" + std::to_string(random()));
@@ -78,7 +79,9 @@ DevServiceProcess::DevServiceProcess(
                                           "--certificate-key",
                                           server + ".key",
                                           "--lifetime",
-                                          "600"};
+                                          "600",
+                                          "--port",
+                                          std::to_string(port)};
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) {
@@ -92,6 +95,8 @@ DevServiceProcess::DevServiceProcess(
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, Log().c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addclose(&actions, output[0]);
     const bool spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);

@@ -19,10 +19,11 @@ namespace quarnel::testing {
 class DevServiceProcess {
   public:
     // `catalog` may use "{base}"; `installers` are (file name, content) pairs. With `untrusted`,
-    // the service shows a certificate from a CA that the build does not trust.
+    // the service shows a certificate from a CA that the build does not trust. `port` 0 takes a
+    // free one.
     DevServiceProcess(const std::string& catalog,
                       const std::vector<std::pair<std::string, std::string>>& installers,
-                      bool untrusted = false);
+                      bool untrusted = false, int port = 0);
     ~DevServiceProcess();
     DevServiceProcess(const DevServiceProcess&) = delete;
     DevServiceProcess& operator=(const DevServiceProcess&) = delete;
@@ -32,7 +33,9 @@ class DevServiceProcess {
     const std::string& Base() const { return base_; }
     std::u16string Base16() const;
     const std::filesystem::path& Folder() const { return folder_; }
+    // What the service wrote to its standard error: one line per request.
     std::filesystem::path Reports() const { return folder_ / "reports"; }
+    std::filesystem::path Log() const { return folder_ / "service.log"; }
 
   private:
     std::filesystem::path folder_;

@@ -64,6 +64,15 @@ answer = trailing
 [entry]
 product = AB
 edition = C
+language = split
+platform = win32
+name = In Two Chunks
+installer = setup.exe
+answer = split
+
+[entry]
+product = AB
+edition = C
 language = page404
 platform = win32
 name = N
@@ -113,8 +122,14 @@ struct Outcome {
 class ProductRequestTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
+        // An answer whose Base64 text is about 67 KB: beyond the 64 KiB the request takes.
+        const std::string oversized =
+            "\n[entry]\nproduct = AB\nedition = C\nlanguage = big\n"
+            "platform = win32\ninstaller = setup.exe\nname = " +
+            std::string(50000, 'N') + "\n";
         service_ = std::make_unique<DevServiceProcess>(
-            kCatalog, std::vector<std::pair<std::string, std::string>>{{"setup.exe", "x"}});
+            kCatalog + oversized,
+            std::vector<std::pair<std::string, std::string>>{{"setup.exe", "x"}});
         ASSERT_TRUE(service_->IsRunning());
     }
     static void TearDownTestSuite() { service_.reset(); }
@@ -158,7 +173,10 @@ TEST_F(ProductRequestTest, OutcomeOfEachAnswer) {
         {"three lines", u"AB::C", u"short", CURLE_WRITE_ERROR, 0},
         {"error page", u"AB::C", u"page404", CURLE_WRITE_ERROR, 0},
         {"unknown product", u"ZZ::C", u"en", CURLE_WRITE_ERROR, 0},
-        {"four lines, then a bad delivery", u"AB::C", u"trailing", CURLE_WRITE_ERROR, 1},
+        {"four lines in two chunks", u"AB::C", u"split", 0, 1},
+        {"four lines, then bytes that spoil the answer", u"AB::C", u"trailing", CURLE_WRITE_ERROR,
+         0},
+        {"answer beyond 64 KiB", u"AB::C", u"big", CURLE_WRITE_ERROR, 0},
         {"no separator: empty codes", u"ABC", u"nocodes", 0, 1},
         {"two separators split at the first", u"A::B::C", u"twoseps", 0, 1},
     };
@@ -184,22 +202,23 @@ TEST_F(ProductRequestTest, FourLinesFillTheDetailsAndThePlatformIsLowerCased) {
     EXPECT_EQ(details.reportUrl, base + u"/api/v1/installer/report");
 }
 
-TEST_F(ProductRequestTest, ShortAnswerKeepsTheLinesItHas) {
+// A rejected answer gives the session nothing: no display name for the report, no closing page.
+TEST_F(ProductRequestTest, ShortAnswerIsRejectedWhole) {
     ProductDetails details;
     Fill(details, u"AB::C", u"short");
     Run(details, service_->Base16());
-    EXPECT_EQ(details.uiName, u"Three Lines");
-    EXPECT_FALSE(details.downloadUrl.IsEmpty());
-    EXPECT_FALSE(details.resultPageUrl.IsEmpty());
+    EXPECT_TRUE(details.uiName.IsEmpty());
+    EXPECT_TRUE(details.downloadUrl.IsEmpty());
+    EXPECT_TRUE(details.resultPageUrl.IsEmpty());
     EXPECT_TRUE(details.reportUrl.IsEmpty());
 }
 
-TEST_F(ProductRequestTest, LaterBadDeliveryKeepsTheParsedDetails) {
+TEST_F(ProductRequestTest, AnswerInTwoChunksIsReadWhole) {
     ProductDetails details;
-    Fill(details, u"AB::C", u"trailing");
+    Fill(details, u"AB::C", u"split");
     Run(details, service_->Base16());
-    EXPECT_EQ(details.uiName, u"Trailing");
-    EXPECT_FALSE(details.reportUrl.IsEmpty());
+    EXPECT_EQ(details.uiName, u"In Two Chunks");
+    EXPECT_EQ(details.reportUrl, service_->Base16() + u"/api/v1/installer/report");
 }
 
 TEST_F(ProductRequestTest, ConnectionAndProtocolFailuresGiveLibcurlCodes) {

@@ -53,12 +53,45 @@ TEST(ConversionTest, NarrowTargets) {
         {u"a\u65E5b\U0001F600c", "ASCII", "a?b?c"},
         // Unpaired surrogates become "?" and take nothing else with them.
         {std::u16string{u'a', 0xD800, u'b', 0xDC00, u'c', 0xD800}, "ASCII", "a?b?c?"},
+        // Characters that transliterate to nothing still leave their mark.
+        {u"a\u200Bb\uFEFFc\uFE00d", "ISO-8859-1", "a?b?c?d"},
+        // A stateful set returns to its initial state at the end.
+        {u"a\u65E5", "ISO-2022-JP", "a\x1B$BF|\x1B(B"},
+        {u"\u65E5?\uFFFE", "ISO-2022-JP", "\x1B$BF|\x1B(B??"},
         {std::u16string(u"ab\0cd", 5), "ISO-8859-1", "ab"},
         {std::u16string(u"ab\0cd", 5), kUtf8, "ab"},
         {u"text", "NO-SUCH-CHARSET", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(WideToNarrow(c.text, c.charset), c.expected) << "case #" << (&c - cases);
+    }
+}
+
+TEST(ConversionTest, SystemBytesRoundTripByteForByte) {
+    const struct {
+        std::string bytes;
+        std::u16string text;
+    } cases[] = {
+        {"caf\xC3\xA9 \xE6\x97\xA5", u"caf\u00E9 \u65E5"},  // valid UTF-8 as Utf8ToWide reads it
+        {"caf\xE9", u"caf\xDCE9"},                          // Latin-1
+        {"\xC3", u"\xDCC3"},                                // cut short at the end
+        {"\xE6\x97x", u"\xDCE6\xDC97x"},                    // cut short before a character
+        {"\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80\xFF",        // overlong, surrogate, too large
+         u"\xDCC0\xDCAF\xDCED\xDCA0\xDC80\xDCF4\xDC90\xDC80\xDC80\xDCFF"},
+        {"\xED\xB3\xA9", u"\xDCED\xDCB3\xDCA9"},  // the UTF-8 form of U+DCE9 itself
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SystemBytesToWide(c.bytes), c.text) << c.bytes;
+        EXPECT_EQ(WideToSystemBytes(SystemBytesToWide(c.bytes)), c.bytes) << c.bytes;
+    }
+    EXPECT_EQ(SystemBytesToWide("caf\xC3\xA9"), Utf8ToWide("caf\xC3\xA9"));
+    // Surrogates that stand for no byte are written as U+FFFD.
+    EXPECT_EQ(WideToSystemBytes(std::u16string{u'a', 0xDC41, 0xD800, u'b'}),
+              "a\xEF\xBF\xBD\xEF\xBF\xBD"
+              "b");
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string one(1, static_cast<char>(byte));
+        EXPECT_EQ(WideToSystemBytes(SystemBytesToWide(one)), byte == 0 ? "" : one) << byte;
     }
 }
 

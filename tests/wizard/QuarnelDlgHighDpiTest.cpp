@@ -19,7 +19,7 @@ TEST(QuarnelDlgHighDpiTest, KeepsItsLayoutAndDrawsAtDevicePixels) {
     qputenv("QT_SCALE_FACTOR", "2");
     testing::Application();
     testing::TestDialog dialog(u"en");
-    dialog.OnInitDialog();
+    dialog.SetUpWindow();
     ASSERT_EQ(dialog.devicePixelRatioF(), 2.0);
     dialog.show();
     dialog.InfoBox().SetText(WideString(u"Downloading..."));

@@ -47,7 +47,7 @@ class QuarnelDlgTest : public ::testing::Test {
 
 TEST_F(QuarnelDlgTest, ControlsSitAtTheTemplatesRectangles) {
     TestDialog dialog(u"en");
-    dialog.OnInitDialog();
+    dialog.SetUpWindow();
     EXPECT_EQ(dialog.size(), QSize(590, 437));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
 
@@ -86,7 +86,7 @@ TEST_F(QuarnelDlgTest, ControlsSitAtTheTemplatesRectangles) {
 
 TEST_F(QuarnelDlgTest, BannerPictureAndIconComeFromTheResources) {
     TestDialog dialog(u"en");
-    dialog.OnInitDialog();
+    dialog.SetUpWindow();
     const QPixmap picture = static_cast<QLabel*>(dialog.GetDlgItem(ControlId::kBanner))->pixmap();
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), QSize(567, 143));
@@ -130,7 +130,7 @@ TEST_F(QuarnelDlgTest, EmbeddedCodeSetsCaptionButtonsAndSelector) {
     for (const LanguageCase& c : cases) {
         SCOPED_TRACE(c.selected);
         TestDialog dialog(c.code);
-        dialog.OnInitDialog();
+        dialog.SetUpWindow();
         EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8(c.title));
         EXPECT_EQ(Button(dialog, ControlId::kOk)->text(), QString::fromUtf8(c.finish));
         EXPECT_EQ(Button(dialog, ControlId::kCancel)->text(), QString::fromUtf8(c.cancel));
@@ -139,9 +139,22 @@ TEST_F(QuarnelDlgTest, EmbeddedCodeSetsCaptionButtonsAndSelector) {
     }
 }
 
+TEST_F(QuarnelDlgTest, EveryClosingNoteFitsTheMessageAreaAt96Dpi) {
+    for (const char16_t* code : {u"en", u"de", u"es", u"fr", u"ja"}) {
+        TestDialog dialog(code);
+        dialog.OnInitDialog();
+        ASSERT_EQ(dialog.logicalDpiY(), 96);
+        for (int id : {TextId::kClosingNoteWithTerm, TextId::kClosingNoteWithoutTerm}) {
+            dialog.ContentBox().SetTextId(id);
+            EXPECT_TRUE(dialog.ContentBox().Fits(dialog.ContentBox().Text()))
+                << ToQString(code).toStdString() << " " << id;
+        }
+    }
+}
+
 TEST_F(QuarnelDlgTest, FrenchDialogForAnEnglishUserShowsEnglishBanner) {
     TestDialog dialog(u"fr");
-    dialog.OnInitDialog();
+    dialog.SetUpWindow();
     dialog.InfoBox().SetTextById(TextId::kContactingService);
     EXPECT_EQ(dialog.windowTitle(),
               QStringLiteral("Téléchargement et installation du produit Kalvex"));
@@ -152,7 +165,7 @@ TEST_F(QuarnelDlgTest, FrenchDialogForAnEnglishUserShowsEnglishBanner) {
 
 TEST_F(QuarnelDlgTest, HiddenSelectorStillChangesTheLanguage) {
     TestDialog dialog(u"en");
-    dialog.OnInitDialog();
+    dialog.SetUpWindow();
     dialog.InfoBox().SetTextById(TextId::kContactingService);
 
     Selector(dialog)->setCurrentIndex(1);
@@ -173,7 +186,7 @@ TEST_F(QuarnelDlgTest, HiddenSelectorStillChangesTheLanguage) {
 
 TEST_F(QuarnelDlgTest, EscapeCloseButtonAndCancelReachTheOneCancelHandler) {
     TestDialog dialog(u"en");
-    dialog.OnInitDialog();
+    dialog.SetUpWindow();
     dialog.refuseCancel = true;
     dialog.show();
     ProcessEvents();
@@ -197,7 +210,7 @@ TEST_F(QuarnelDlgTest, EscapeCloseButtonAndCancelReachTheOneCancelHandler) {
 
 TEST_F(QuarnelDlgTest, FinishEndsTheRunWithOk) {
     TestDialog dialog(u"en");
-    dialog.OnInitDialog();
+    dialog.SetUpWindow();
     dialog.show();
     Button(dialog, ControlId::kOk)->setEnabled(true);
     Button(dialog, ControlId::kOk)->show();

@@ -20,8 +20,9 @@ std::string Trimmed(const std::string& text) {
 }
 
 bool ParseNumber(const std::string& text, size_t& number) {
-    if (text.empty() || text.size() > 12 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(c) != 0; })) {
+    if (text.empty() || text.size() > 12 || !std::all_of(text.begin(), text.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c)) != 0;
+        })) {
         return false;
     }
     number = std::stoull(text);
@@ -29,11 +30,10 @@ bool ParseNumber(const std::string& text, size_t& number) {
 }
 
 std::optional<AnswerKind> ParseAnswer(const std::string& text) {
-    static const std::map<std::string, AnswerKind> kinds = {{"encrypted", AnswerKind::Encrypted},
-                                                            {"plain", AnswerKind::Plain},
-                                                            {"empty", AnswerKind::Empty},
-                                                            {"short", AnswerKind::Short},
-                                                            {"trailing", AnswerKind::Trailing}};
+    static const std::map<std::string, AnswerKind> kinds = {
+        {"encrypted", AnswerKind::Encrypted}, {"split", AnswerKind::Split},
+        {"plain", AnswerKind::Plain},         {"empty", AnswerKind::Empty},
+        {"short", AnswerKind::Short},         {"trailing", AnswerKind::Trailing}};
     const auto found = kinds.find(text);
     return found == kinds.end() ? std::nullopt : std::optional<AnswerKind>(found->second);
 }
@@ -56,7 +56,7 @@ bool SetField(CatalogEntry& entry, const std::string& key, const std::string& va
     }
     if (key == "answer") {
         const auto answer = ParseAnswer(value);
-        problem = "answer must be encrypted, plain, empty, short or trailing";
+        problem = "answer must be encrypted, split, plain, empty, short or trailing";
         entry.answer = answer.value_or(entry.answer);
         return answer.has_value();
     }

@@ -19,7 +19,7 @@ namespace quarnel::devservice {
 //   installer-url = …          optional: answer line 2 as given instead of the served file
 //   page = {base}/closing      optional (this default): answer line 3
 //   report = {base}/api/v1/installer/report    optional (this default): answer line 4
-//   answer = encrypted         optional: encrypted, plain, empty, short or trailing
+//   answer = encrypted         optional: encrypted, split, plain, empty, short or trailing
 //   info-fault = …             optional fault of the information request
 //   download-fault = …         optional fault of the installer download
 //
@@ -35,10 +35,10 @@ struct Fault {
     std::string text;   // the status body or the redirect location
 };
 
-// How the information request is answered: the four lines encrypted (the contract), the lines in
-// plain text, an empty body, only three lines, or the encrypted lines followed by a second
-// delivery that does not decrypt.
-enum class AnswerKind { Encrypted, Plain, Empty, Short, Trailing };
+// How the information request is answered: the four lines encrypted (the contract), the same
+// answer in two chunks with a pause between them, the lines in plain text, an empty body, only
+// three lines, or the encrypted lines followed by a second chunk that does not decrypt.
+enum class AnswerKind { Encrypted, Split, Plain, Empty, Short, Trailing };
 
 struct CatalogEntry {
     std::string product;

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -198,26 +199,37 @@ void DevService::HandleInformation(const httplib::Request& request, httplib::Res
         return Serve(lines, "", entry->infoFault, response);
     }
     const std::string payload = ServiceCipher::Encrypt(*key, lines);
-    if (entry->answer != AnswerKind::Trailing) {
-        return Serve(payload, "", entry->infoFault, response);
+    if (entry->answer == AnswerKind::Split) {
+        const size_t half = payload.size() / 2;
+        return ServeInTwoChunks(payload.substr(0, half), payload.substr(half), response);
     }
-    // The payload, a pause, then bytes that do not decrypt: two deliveries to the client.
+    if (entry->answer == AnswerKind::Trailing) {
+        return ServeInTwoChunks(payload, "not-base64!", response);
+    }
+    Serve(payload, "", entry->infoFault, response);
+}
+
+void DevService::ServeInTwoChunks(const std::string& first, const std::string& second,
+                                  httplib::Response& response) {
     response.set_chunked_content_provider(
-        "text/plain", [this, payload, part = 0](size_t, httplib::DataSink& sink) mutable {
+        "text/plain", [this, first, second, part = 0](size_t, httplib::DataSink& sink) mutable {
             if (part++ == 0) {
-                return sink.write(payload.data(), payload.size());
+                return sink.write(first.data(), first.size());
             }
             if (Wait(300)) {
                 return false;
             }
-            sink.write("not-base64!", 11);
+            sink.write(second.data(), second.size());
             sink.done();
             return true;
         });
 }
 
 void DevService::HandleInstaller(const httplib::Request& request, httplib::Response& response) {
-    const CatalogEntry* entry = catalog_.At(std::stoul(request.matches[1].str()));
+    const std::string digits = request.matches[1].str();
+    size_t number = 0;
+    const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    const CatalogEntry* entry = parsed.ec == std::errc() ? catalog_.At(number) : nullptr;
     if (entry == nullptr || entry->installer != request.matches[2].str()) {
         return SetText(response, 404, "no such installer");
     }

@@ -54,6 +54,9 @@ class DevService {
     // Serves `body` (or the file at `filePath` when that is set) with `fault` applied.
     void Serve(const std::string& body, const std::string& filePath, const Fault& fault,
                httplib::Response& response);
+    // Serves `first` and `second` as two chunks with a pause of 300 ms between them.
+    void ServeInTwoChunks(const std::string& first, const std::string& second,
+                          httplib::Response& response);
     // Waits up to `milliseconds` or until Stop; true when the service is stopping.
     bool Wait(size_t milliseconds);
     std::string Expand(const std::string& address) const;

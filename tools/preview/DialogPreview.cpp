@@ -77,7 +77,7 @@ const Stage kStages[] = {
 bool Render(const Language& language, const Stage& stage, const QDir& folder) {
     setenv("LC_ALL", language.locale, 1);
     PreviewDlg dialog(language.code);
-    dialog.OnInitDialog();
+    dialog.SetUpWindow();
     dialog.show();
     stage.show(dialog);
     QApplication::processEvents();
