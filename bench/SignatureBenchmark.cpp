@@ -49,6 +49,7 @@ struct Run {
 // Runs `arguments` as a child with its output discarded; its time and peak memory.
 Run Measure(std::vector<std::string> arguments) {
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
     }

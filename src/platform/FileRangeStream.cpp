@@ -9,7 +9,7 @@ namespace quarnel {
 namespace {
 
 // Large enough that a read costs far less than digesting what it returns.
-constexpr long kBufferSize = 256 * 1024;
+constexpr long kBufferSize = 256L * 1024;
 
 struct RangeState {
     int fd = -1;

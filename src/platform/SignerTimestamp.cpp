@@ -11,7 +11,7 @@ namespace quarnel {
 namespace {
 
 // How far a token's time may lie ahead of this machine's clock.
-constexpr time_t kClockAllowance = 5 * 60;
+constexpr time_t kClockAllowance = time_t{5} * 60;
 
 // The DER of the attribute's one value, or nullptr when it has another shape.
 const ASN1_STRING* TokenBytes(CMS_SignerInfo* signer, int index) {
