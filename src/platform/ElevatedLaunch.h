@@ -32,7 +32,9 @@ namespace quarnel {
 //   kElevationRefused (3)  pkexec ended with 126: the user dismissed the authentication dialog;
 //   kLaunchFailed          pkexec ended with 127 (not authorised, or pkexec failed), the program
 //                          was killed by a signal, or it could not be started or waited for.
-// Through pkexec, a program that itself exits with 126 or 127 reads as these two cases.
+// Through pkexec, a program that itself exits with 126 or 127 reads as these two cases, and so do
+// env's own 126 (the program cannot be run) and 127 (not found): pkexec and env replace themselves
+// with the program, so one exit status carries all three.
 //
 // Blocks the calling thread until the program ends. Safe on any thread; it waits for its own child
 // only, so it does not disturb other children of the process.

@@ -6,6 +6,7 @@
 #include <sys/prctl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,15 +14,22 @@
 namespace quarnel {
 namespace {
 
-// Owner read, write and execute: the copy is run by its owner (or by root).
+// Owner read, write and execute, whatever the umask: the copy is run by its owner (or by root).
 constexpr mode_t kCopyMode = 0700;
 constexpr unsigned kAllSeals = F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL;
 // One step of the in-kernel copy; large enough that the call overhead does not count.
 constexpr size_t kStep = size_t{1} << 30;
 
-// A writable, unnamed file in `folder`, or -1.
+// A writable, unnamed file in `folder` that can never be given a name (O_EXCL), or -1; also -1
+// when the folder's file system is mounted noexec, where the copy could be checked but never run.
 int CreateUnnamedFile(const std::string& folder) {
-    return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kCopyMode);
+    ScopedFd file(::open(folder.c_str(), O_TMPFILE | O_EXCL | O_RDWR | O_CLOEXEC, kCopyMode));
+    struct statvfs fileSystem {};
+    if (file.get() < 0 || ::fstatvfs(file.get(), &fileSystem) != 0 ||
+        (fileSystem.f_flag & ST_NOEXEC) != 0 || ::fchmod(file.get(), kCopyMode) != 0) {
+        return -1;
+    }
+    return file.Release();
 }
 
 int CreateSealableMemory() {

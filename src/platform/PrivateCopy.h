@@ -17,10 +17,11 @@ namespace quarnel {
 //   SealedMemory  a memfd_create copy sealed against writing, growing and shrinking: works on any
 //                 file system, but holds the whole file in memory (or swap) while it is open.
 // Make tries UnnamedFile first and takes SealedMemory when that fails (a file system without
-// unnamed files, a folder this process may not write, no space left); MakeWith uses exactly the
-// method given. Before either copy exists, the process is made non-dumpable (PR_SET_DUMPABLE 0)
-// for the rest of its life: /proc/<pid>/fd, the only way left to the copy, is then closed to other
-// processes of the same user (root may still open it), and so is attaching a debugger.
+// unnamed files or mounted noexec, a folder this process may not write, no space left); MakeWith
+// uses exactly the method given. Before either copy exists, the process is made non-dumpable
+// (PR_SET_DUMPABLE 0) for the rest of its life: /proc/<pid>/fd, the only way left to the copy, is
+// then closed to other processes of the same user (root may still open it), and so is attaching a
+// debugger.
 //
 // The descriptor is read-only and close-on-exec, and no writable descriptor of the copy remains
 // anywhere, so the kernel may run the copy. The copy disappears when the object does. One object

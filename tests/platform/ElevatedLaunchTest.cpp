@@ -60,7 +60,7 @@ TEST_F(ElevatedLaunchTest, DirectRouteReportsTheExitStatusOrAFailedLaunch) {
 TEST_F(ElevatedLaunchTest, DirectRoutePassesExactlyOneArgumentUntouchedByAnyShell) {
     const std::string argument = "DOWNLOAD_ID=a b;$(touch " + (folder_ / "marker") + ")'\"*";
     ASSERT_EQ(RunElevated(RecordingProgram(), argument, ElevationRoute::Direct), 0u);
-    EXPECT_EQ(TextOf(Record()), "1\n" + argument + "\n0");
+    EXPECT_EQ(TextOf(Record()), "1\n" + argument + "\n" + std::to_string(::geteuid()));
     EXPECT_EQ(testing::ModeOf(folder_ / "marker"), -1);
 }
 
@@ -111,7 +111,7 @@ TEST_F(PkexecRouteTest, PassesEnvTheSetDisplayVariablesAndTheProgramByThisProces
         "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(program);
     EXPECT_EQ(PkexecArguments(), "env\nDISPLAY=:7\nXAUTHORITY=/home/someone/.Xauthority\n" +
                                      descriptor + "\nDOWNLOAD_ID=42");
-    EXPECT_EQ(TextOf(Record()), "1\nDOWNLOAD_ID=42\n0");
+    EXPECT_EQ(TextOf(Record()), "1\nDOWNLOAD_ID=42\n" + std::to_string(::geteuid()));
 }
 
 TEST_F(PkexecRouteTest, MapsPkexecsOwnEndingsAndPassesTheProgramsStatus) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,7 +79,11 @@ TEST(PrivateCopyGuardTest, UnnamedFileClosesTheProcessToOthersAndSealedMemoryIsS
     EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 0);
     struct stat status {};
     ASSERT_EQ(::fstat(unnamed.fd(), &status), 0);
-    EXPECT_EQ(status.st_nlink, 0u);  // no name anywhere
+    EXPECT_EQ(status.st_nlink, 0u);  // no name anywhere, and none can be given to it
+    const std::string descriptor = "/proc/self/fd/" + std::to_string(unnamed.fd());
+    EXPECT_NE(::linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, (folder / "named").c_str(),
+                       AT_SYMLINK_FOLLOW),
+              0);
 
     PrivateCopy sealed;
     ASSERT_TRUE(sealed.MakeWith(Method::SealedMemory, sourceFd.get(), folder.path()));
@@ -100,6 +105,25 @@ TEST(PrivateCopyGuardTest, MakeFallsBackToSealedMemoryWhereNoUnnamedFileCanBeMad
     EXPECT_EQ(copy.method(), Method::UnnamedFile);
     EXPECT_FALSE(copy.Make(-1, folder.path()));
     EXPECT_EQ(copy.fd(), -1);
+}
+
+// Where the download lies on a file system mounted noexec, an unnamed copy there could never run.
+TEST(PrivateCopyGuardTest, MakeTakesSealedMemoryWhereTheFolderCannotRunPrograms) {
+    testing::TemporaryFolder folder;
+    const std::string mountPoint = folder / "noexec";
+    ::mkdir(mountPoint.c_str(), 0700);
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_NOEXEC, "size=1m") != 0) {
+        GTEST_SKIP() << "cannot mount a noexec file system here (needs root)";
+    }
+    testing::WriteShellScript(mountPoint + "/setup", "exit 4");
+    ScopedFd sourceFd(OpenRegularFile(mountPoint + "/setup"));
+    PrivateCopy copy;
+    const bool made = copy.Make(sourceFd.get(), mountPoint);
+    sourceFd.Reset();
+    ::umount2(mountPoint.c_str(), MNT_DETACH);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(copy.method(), Method::SealedMemory);
+    EXPECT_EQ(RunElevated(copy.fd(), "x", ElevationRoute::Direct), 4u);
 }
 
 TEST(RegularFileTest, OpensOnlyARegularFileByItsOwnName) {
