@@ -1,7 +1,8 @@
 // ResourceUpdater on any file: the fuzzer's bytes are the file, and the first bytes also choose a
 // resource to add. Property: once the update is committed, the file reads back with that resource
-// and keeps every byte before the container that was there.
+// and keeps every byte before the container that was there (the whole file when it had none).
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -35,7 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = FilePath();
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    const size_t programSize = ReadResources(path).empty() ? size : 0;
+    size_t programSize = 0;
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fuzzing::Require(fd >= 0);
+        programSize = ReadResourceContainer(fd, size).programSize;
+        ::close(fd);
+    }
 
     const uint16_t type = static_cast<uint16_t>(data[0] | data[1] << 8);
     const std::u16string name(1 + data[2] % 8, static_cast<char16_t>(u'A' + data[3] % 26));
@@ -50,10 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto found = resources.find(ResourceKey{type, name, 1033});
     fuzzing::Require(found != resources.end());
     fuzzing::Require(std::string(found->second.begin(), found->second.end()) == value);
-    if (programSize == size) {
-        const std::string written = Contents(path);
-        fuzzing::Require(written.compare(0, size, reinterpret_cast<const char*>(data), size) == 0);
-    }
+    const std::string written = Contents(path);
+    fuzzing::Require(
+        written.size() > programSize &&
+        written.compare(0, programSize, reinterpret_cast<const char*>(data), programSize) == 0);
     ::unlink(path.c_str());
     return 0;
 }
