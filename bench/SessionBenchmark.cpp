@@ -11,13 +11,9 @@
 //
 //   session_benchmark [--rounds N] [--session-mib 1024]
 
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,19 +21,21 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "BenchmarkSupport.h"
 #include "DevServiceProcess.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using quarnel::bench::Child;
+using quarnel::bench::Run;
+using quarnel::bench::Wait;
 using quarnel::testing::DevServiceProcess;
 using quarnel::testing::TemporaryFolder;
 
@@ -48,59 +46,17 @@ double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-struct Child {
-    pid_t pid = -1;
-    Clock::time_point start;
-};
-
 // Starts `arguments` with the wizard's environment, output discarded.
 Child Start(std::vector<std::string> arguments, const std::string& home) {
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<std::string> variables = {"HOME=" + home, "PATH=/usr/bin:/bin",
-                                          "QT_QPA_PLATFORM=offscreen", "LC_ALL=C.UTF-8"};
-    std::vector<char*> envp;
-    for (std::string& variable : variables) {
-        envp.push_back(variable.data());
-    }
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    Child child;
-    child.start = Clock::now();
-    if (posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-        child.pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return child;
-}
-
-struct Ended {
-    int status = -1;
-    long peakRssKiB = 0;
-};
-
-Ended Wait(const Child& child) {
-    Ended ended;
-    int status = 0;
-    rusage usage{};
-    if (child.pid > 0 && wait4(child.pid, &status, 0, &usage) == child.pid) {
-        ended.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        ended.peakRssKiB = usage.ru_maxrss;
-    }
-    return ended;
+    return quarnel::bench::Spawn(
+        std::move(arguments), {},
+        {"HOME=" + home, "PATH=/usr/bin:/bin", "QT_QPA_PLATFORM=offscreen", "LC_ALL=C.UTF-8"});
 }
 
 // Runs a reference program to its end; its time, or -1 when it failed.
 double Timed(const std::vector<std::string>& arguments, const std::string& home) {
-    const Child child = Start(arguments, home);
-    const Ended ended = Wait(child);
-    return ended.status == 0 ? Seconds(child.start) : -1;
+    const Run run = Wait(Start(arguments, home));
+    return run.ok ? run.seconds : -1;
 }
 
 // A listener on the service's port that notes when the first byte of a connection arrives.
@@ -151,7 +107,7 @@ std::string Stamp(const std::string& folder, const std::string& product) {
     const Child child = Start({QUARNEL_EXECUTABLE, "/configure", "targetFile=" + target,
                                "productId=" + product, "platform=linux-x64", "language=en"},
                               folder);
-    return Wait(child).status == 0 ? target : "";
+    return Wait(child).ok ? target : "";
 }
 
 void StartUp(int rounds, const TemporaryFolder& folder) {
@@ -191,8 +147,7 @@ double CancelAfter(const std::string& program, double delay, const std::string& 
     std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(delay * 1000)));
     const auto signalled = Clock::now();
     ::kill(session.pid, SIGTERM);
-    const Ended ended = Wait(session);
-    return ended.status == 0 ? Seconds(signalled) : -1;
+    return Wait(session).ok ? Seconds(signalled) : -1;
 }
 
 void Cancel(int rounds, const TemporaryFolder& folder) {
@@ -217,46 +172,10 @@ void Cancel(int rounds, const TemporaryFolder& folder) {
     }
 }
 
-// The trivial installer's script, then `mebibytes` of pseudo-random bytes.
-void WritePayload(const std::string& path, size_t mebibytes) {
-    std::ofstream file(path, std::ios::binary);
-    file << "#!/bin/sh\nexit 0\n";
-    std::vector<uint64_t> block(size_t{1024} * 1024 / sizeof(uint64_t));
-    uint64_t state = 0x9E3779B97F4A7C15ull;
-    for (size_t i = 0; i < mebibytes; ++i) {
-        for (uint64_t& word : block) {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            word = state;
-        }
-        file.write(reinterpret_cast<const char*>(block.data()),
-                   static_cast<std::streamsize>(block.size() * sizeof(uint64_t)));
-    }
-    file.close();
-    fs::permissions(path, fs::perms::owner_all);
-}
-
-// The detached DER signature at the end of a signed file: before its length and magic.
-bool ExtractSignature(const std::string& signedFile, const std::string& signature) {
-    std::ifstream in(signedFile, std::ios::binary);
-    constexpr size_t kMagic = 29;
-    in.seekg(-static_cast<std::streamoff>(kMagic + 4), std::ios::end);
-    unsigned char length[4] = {};
-    in.read(reinterpret_cast<char*>(length), 4);
-    const size_t size = (size_t{length[0]} << 24) | (size_t{length[1]} << 16) |
-                        (size_t{length[2]} << 8) | length[3];
-    in.seekg(-static_cast<std::streamoff>(kMagic + 4 + size), std::ios::end);
-    std::string der(size, '\0');
-    in.read(der.data(), static_cast<std::streamsize>(size));
-    std::ofstream(signature, std::ios::binary) << der;
-    return static_cast<bool>(in);
-}
-
 void Session(int rounds, size_t mebibytes, const TemporaryFolder& folder) {
     const std::string home = folder.Path().string();
     const std::string payload = home + "/payload.run";
-    WritePayload(payload, mebibytes);
+    quarnel::bench::WriteTrivialInstaller(payload, mebibytes);
     // The installer is signed straight into the service's folder: this process stays small, as a
     // spawned child's peak memory starts from its parent's.
     const DevServiceProcess service(
@@ -268,7 +187,7 @@ void Session(int rounds, size_t mebibytes, const TemporaryFolder& folder) {
     if (Timed({QUARNEL_SIGN_EXECUTABLE, "--key", kCertificates + "/code-signing.key", "--cert",
                kCertificates + "/code-signing.pem", payload, installer},
               home) < 0 ||
-        !ExtractSignature(installer, signature)) {
+        !quarnel::bench::ExtractSignature(installer, signature)) {
         std::puts("session: cannot sign the installer");
         return;
     }
@@ -279,8 +198,8 @@ void Session(int rounds, size_t mebibytes, const TemporaryFolder& folder) {
     for (int round = 0; round < rounds; ++round) {
         fs::remove_all(folder.Path() / "Downloads");
         const Child session = Start({program}, home);
-        const Ended ended = Wait(session);
-        wizard.push_back(ended.status == 0 ? Seconds(session.start) : -1);
+        const Run ended = Wait(session);
+        wizard.push_back(ended.ok ? ended.seconds : -1);
         wizardRss = std::max(wizardRss, ended.peakRssKiB);
         const std::string copy = home + "/curl-copy.run";
         const double fetch =
@@ -308,15 +227,9 @@ void Session(int rounds, size_t mebibytes, const TemporaryFolder& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rounds = 3;
-    size_t sessionMiB = 1024;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--rounds") == 0) {
-            rounds = std::max(1, std::atoi(argv[i + 1]));
-        } else if (std::strcmp(argv[i], "--session-mib") == 0) {
-            sessionMiB = static_cast<size_t>(std::max(1, std::atoi(argv[i + 1])));
-        }
-    }
+    const quarnel::bench::Options options(argc, argv);
+    const int rounds = options.Rounds();
+    const auto sessionMiB = static_cast<size_t>(options.Count("--session-mib", 1024));
     const TemporaryFolder folder;
     StartUp(rounds * 3, folder);
     Cancel(rounds, folder);
