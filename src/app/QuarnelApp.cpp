@@ -37,10 +37,8 @@ int32_t QuarnelApp::RunWizard(const char* programName) {
             stderr));
         return kNoDisplay;
     }
-    static char name[256];
-    std::snprintf(name, sizeof name, "%s", programName);
-    static int qtArgc = 1;
-    static char* qtArgv[] = {name, nullptr};
+    int qtArgc = 1;
+    char* qtArgv[] = {const_cast<char*>(programName), nullptr};
     QApplication application(qtArgc, qtArgv);
     QuarnelDlg dialog;
     dialog.DoModal();
